@@ -1,0 +1,21 @@
+#include "tui/scripted_terminal.h"
+
+#include "tui/program_exit.h"
+
+namespace kiv {
+
+void ScriptedTerminal::Present(const ScreenImage& screen) {
+  presented_ = screen;
+  ++presents_;
+}
+
+RawKey ScriptedTerminal::ReadKey() {
+  if (keys_.empty()) throw ProgramExit{kScriptExhausted};
+  const RawKey key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void ScriptedTerminal::Tone(unsigned hz, unsigned ms) { tones_.push_back({hz, ms}); }
+
+}  // namespace kiv

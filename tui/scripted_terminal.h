@@ -1,0 +1,39 @@
+#pragma once
+// A terminal for tests: keys come from a queue, tones are recorded, and the
+// last presented screen is kept. When the queue is empty, ReadKey ends the run
+// with ProgramExit{kScriptExhausted}, so a test can never hang.
+
+#include <deque>
+#include <vector>
+
+#include "tui/terminal.h"
+
+namespace kiv {
+
+struct ToneRecord {
+  unsigned hz;
+  unsigned ms;
+  friend bool operator==(const ToneRecord&, const ToneRecord&) = default;
+};
+
+class ScriptedTerminal : public Terminal {
+ public:
+  void Present(const ScreenImage& screen) override;
+  RawKey ReadKey() override;
+  void Tone(unsigned hz, unsigned ms) override;
+
+  void Push(RawKey key) { keys_.push_back(key); }
+  bool Exhausted() const { return keys_.empty(); }
+  const std::vector<ToneRecord>& tones() const { return tones_; }
+  void ClearTones() { tones_.clear(); }
+  const ScreenImage& presented() const { return presented_; }
+  int presents() const { return presents_; }
+
+ private:
+  std::deque<RawKey> keys_;
+  std::vector<ToneRecord> tones_;
+  ScreenImage presented_;
+  int presents_ = 0;
+};
+
+}  // namespace kiv
