@@ -1,0 +1,42 @@
+#pragma once
+// The Program owns everything that lives for the run: the console, the
+// toolkit settings, the card index with its current-card values and the
+// shell's values. Commands receive it and work on it.
+
+#include <cstdint>
+
+#include "cards/card_index.h"
+#include "tui/console.h"
+#include "tui/text255.h"
+#include "tui/toolkit.h"
+
+namespace kiv {
+
+class Terminal;
+class FileSystem;
+
+struct Program {
+  Program(Terminal& terminal, FileSystem& files);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Console console;
+  Toolkit toolkit;
+  Tui ui;
+  CardIndex index;
+
+  std::uint8_t choice = 27;
+  std::uint8_t prev_choice = 27;
+  Text255 input_mode = "A#?:";
+  Count new_entry_count = 0;
+  bool starting_up = true;
+  int current_stack = 0;
+  Card* current_card = nullptr;
+  int current_card_stack = 0;
+};
+
+// Initialisation, start-up, the main loop and the shutdown; ends by throwing
+// ProgramExit like every other way out.
+[[noreturn]] void RunProgram(Program& program);
+
+}  // namespace kiv

@@ -1,0 +1,68 @@
+#pragma once
+// Text files over the file-services seam. Lines are written with CR LF and
+// read by the card-file rules: a line ends at CR (an LF right after it is
+// skipped, a bare LF is an ordinary character), the file ends at its physical
+// end or at the first Ctrl-Z, bytes after the 255th of a line are skipped,
+// and the last line needs no end.
+//
+// Opening for writing never destroys the old file: the text goes to a
+// temporary file in the same folder, which Close() flushes to disk and
+// renames over the target (through a symbolic link to its target, keeping
+// the old permission bits). Until then, and after any error, the old file is
+// untouched and no temporary file remains.
+//
+// Every operation gives 0 or an error code: 2 when the file does not exist,
+// otherwise the system's error number.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tui/text255.h"
+
+namespace kiv {
+
+class FileSystem;
+
+enum class OpenMode : std::uint8_t { kRead = 0, kWrite = 1, kAppend = 2 };
+
+inline constexpr int kNoSuchFile = 2;
+
+class TextFile {
+ public:
+  explicit TextFile(FileSystem& fs);
+  ~TextFile();  // an open write is discarded, never committed half-written
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  int Open(std::string_view name, OpenMode mode);
+  bool IsOpen() const;
+  // Reading: true at the physical end or at the first Ctrl-Z.
+  bool AtEnd();
+  int ReadLine(Text255& line);
+  int Write(std::string_view text);
+  int WriteLine(std::string_view text);  // text, CR LF
+  // Reading: closes. Writing: flushes, syncs and replaces the target.
+  int Close();
+  // Writing: drops what was written; the old file stays as it was.
+  void Discard();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// True when a file (not a directory) of that name exists.
+bool FindFile(FileSystem& fs, std::string_view name);
+// The full path of a name, relative names taken from the current directory.
+std::string ExpandPath(FileSystem& fs, std::string_view name);
+
+struct PathParts {
+  std::string directory;  // with its trailing slash, empty if none
+  std::string name;
+  std::string extension;  // with its dot, empty if none
+};
+PathParts SplitPath(std::string_view path);
+
+}  // namespace kiv
