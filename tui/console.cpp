@@ -110,7 +110,7 @@ std::uint8_t Console::ReadRawKey() {
     case RawKey::Kind::kBreak:
       WriteText("^C\r\n");
       Present();
-      throw ProgramExit{255};
+      ExitProgram(255);
     case RawKey::Kind::kExtended:
       pending_scan_ = key.code;
       return 0;

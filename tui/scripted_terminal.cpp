@@ -10,7 +10,7 @@ void ScriptedTerminal::Present(const ScreenImage& screen) {
 }
 
 RawKey ScriptedTerminal::ReadKey() {
-  if (keys_.empty()) throw ProgramExit{kScriptExhausted};
+  if (keys_.empty()) throw ProgramExit{kScriptExhausted, {}};
   const RawKey key = keys_.front();
   keys_.pop_front();
   return key;
