@@ -13,7 +13,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake --preset default -DKIV_BENCH=OFF >/dev/null
+cmake --preset default >/dev/null
 cmake --build --preset default --target kiv
 mkdir -p build/demo
 [ -e build/demo/dp-0.kiv ] || cp app/demo/dp-*.kiv build/demo/
