@@ -1,0 +1,274 @@
+#include "tui/text_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "tui/file_system.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kCtrlZ = '\x1A';
+
+}  // namespace
+
+struct TextFile::Impl {
+  explicit Impl(FileSystem& f) : fs(f), buffer(kBufferSize) {}
+
+  FileSystem& fs;
+  std::vector<char> buffer;
+  bool open = false;
+  OpenMode mode = OpenMode::kRead;
+  FileSystem::Handle handle = -1;
+
+  // Reading: buffer[pos, end) is what has been read but not used yet.
+  std::size_t pos = 0;
+  std::size_t end = 0;
+  bool ended = false;  // physical end or Ctrl-Z seen
+  int read_error = 0;  // kept for the next ReadLine
+
+  // Writing: buffer[0, end) waits to be written; the text goes to `temp`
+  // and replaces `target` at Close.
+  std::string target;
+  std::string temp;
+  int write_error = 0;  // sticky: once a write failed, nothing is committed
+
+  // Makes sure a byte is there to look at; false at the physical end or on
+  // an error (kept in read_error).
+  bool Fill() {
+    if (pos < end) return true;
+    if (ended || read_error != 0) return false;
+    std::size_t got = 0;
+    read_error = fs.Read(handle, buffer.data(), buffer.size(), got);
+    pos = 0;
+    end = read_error == 0 ? got : 0;
+    if (end == 0 && read_error == 0) ended = true;
+    return end > 0;
+  }
+
+  int Flush() {
+    if (write_error != 0) return write_error;
+    if (end == 0) return 0;
+    write_error = fs.Write(handle, buffer.data(), end);
+    end = 0;
+    return write_error;
+  }
+
+  void Reset() {
+    open = false;
+    handle = -1;
+    pos = end = 0;
+    ended = false;
+    read_error = write_error = 0;
+    target.clear();
+    temp.clear();
+  }
+
+  // Gives up a write: the temporary file goes, the target stays untouched.
+  void DropTemporary() {
+    fs.Close(handle);
+    fs.Remove(temp);
+  }
+};
+
+TextFile::TextFile(FileSystem& fs) : impl_(std::make_unique<Impl>(fs)) {}
+
+TextFile::~TextFile() {
+  Discard();
+}
+
+int TextFile::Open(std::string_view name, OpenMode mode) {
+  Discard();
+  Impl& f = *impl_;
+  const std::string path(name);
+  int rc = 0;
+  switch (mode) {
+    case OpenMode::kRead:
+      rc = f.fs.OpenForReading(path, f.handle);
+      break;
+    case OpenMode::kAppend:
+      rc = f.fs.OpenForAppending(path, f.handle);
+      break;
+    case OpenMode::kWrite: {
+      // rename() would replace even a read-only file, so the checks that an
+      // in-place create would make come first.
+      std::string target = f.fs.ResolveLinks(path);
+      rc = f.fs.CheckWritable(target);
+      if (rc != 0) break;
+      const FileInfo old = f.fs.Stat(target);
+      rc = f.fs.CreateTemporary(target, f.handle, f.temp);
+      if (rc != 0) break;
+      if (old.exists) rc = f.fs.SetMode(f.temp, old.mode);
+      if (rc != 0) {
+        f.DropTemporary();
+        f.temp.clear();
+        break;
+      }
+      f.target = std::move(target);
+      break;
+    }
+  }
+  if (rc != 0) {
+    f.Reset();
+    return rc;
+  }
+  f.open = true;
+  f.mode = mode;
+  return 0;
+}
+
+bool TextFile::IsOpen() const {
+  return impl_->open;
+}
+
+bool TextFile::AtEnd() {
+  Impl& f = *impl_;
+  if (!f.open || f.mode != OpenMode::kRead) return true;
+  if (!f.Fill()) return f.read_error == 0;
+  if (f.buffer[f.pos] == kCtrlZ) f.ended = true;
+  return f.ended;
+}
+
+int TextFile::ReadLine(Text255& line) {
+  Impl& f = *impl_;
+  line.clear();
+  if (AtEnd()) return f.read_error;
+  for (;;) {
+    if (!f.Fill()) break;
+    const char* const begin = f.buffer.data() + f.pos;
+    const char* const stop = f.buffer.data() + f.end;
+    const char* p = begin;
+    while (p != stop && *p != kCr && *p != kCtrlZ) ++p;
+    const std::size_t n = static_cast<std::size_t>(p - begin);
+    line += std::string_view(begin, n);  // cut at 255 by Text255
+    f.pos += n;
+    if (p == stop) continue;
+    if (*p == kCtrlZ) {
+      f.ended = true;
+      break;
+    }
+    ++f.pos;  // the CR
+    if (f.Fill() && f.buffer[f.pos] == kLf) ++f.pos;
+    break;
+  }
+  const int rc = f.read_error;
+  f.read_error = 0;
+  return rc;
+}
+
+int TextFile::Write(std::string_view text) {
+  Impl& f = *impl_;
+  if (!f.open || f.mode == OpenMode::kRead) return EBADF;
+  while (!text.empty()) {
+    if (f.write_error != 0) return f.write_error;
+    const std::size_t room = f.buffer.size() - f.end;
+    const std::size_t n = std::min(room, text.size());
+    std::memcpy(f.buffer.data() + f.end, text.data(), n);
+    f.end += n;
+    text.remove_prefix(n);
+    if (f.end == f.buffer.size()) f.Flush();
+  }
+  return f.write_error;
+}
+
+int TextFile::WriteLine(std::string_view text) {
+  const int rc = Write(text);
+  return rc != 0 ? rc : Write("\r\n");
+}
+
+int TextFile::Close() {
+  Impl& f = *impl_;
+  if (!f.open) return 0;
+  int rc = 0;
+  switch (f.mode) {
+    case OpenMode::kRead:
+      rc = f.fs.Close(f.handle);
+      break;
+    case OpenMode::kAppend: {
+      rc = f.Flush();
+      const int closed = f.fs.Close(f.handle);
+      if (rc == 0) rc = closed;
+      break;
+    }
+    case OpenMode::kWrite: {
+      rc = f.Flush();
+      if (rc == 0) rc = f.fs.Sync(f.handle);
+      if (rc != 0) {
+        f.DropTemporary();
+        break;
+      }
+      rc = f.fs.Close(f.handle);
+      if (rc == 0) rc = f.fs.Rename(f.temp, f.target);
+      if (rc != 0) f.fs.Remove(f.temp);
+      break;
+    }
+  }
+  f.Reset();
+  return rc;
+}
+
+void TextFile::Discard() {
+  Impl& f = *impl_;
+  if (!f.open) return;
+  if (f.mode == OpenMode::kWrite) {
+    f.DropTemporary();
+  } else {
+    f.fs.Close(f.handle);
+  }
+  f.Reset();
+}
+
+bool FindFile(FileSystem& fs, std::string_view name) {
+  const FileInfo info = fs.Stat(std::string(name));
+  return info.exists && !info.is_directory;
+}
+
+std::string ExpandPath(FileSystem& fs, std::string_view name) {
+  std::vector<std::string_view> parts;
+  const std::string base = name.starts_with('/') ? std::string() : fs.CurrentDirectory();
+  auto add = [&parts](std::string_view path) {
+    while (!path.empty()) {
+      const std::size_t slash = path.find('/');
+      const std::string_view part = path.substr(0, slash);
+      path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+        continue;
+      }
+      parts.push_back(part);
+    }
+  };
+  add(base);
+  add(name);
+  std::string full;
+  for (std::string_view part : parts) {
+    full += '/';
+    full += part;
+  }
+  return full.empty() ? "/" : full;
+}
+
+PathParts SplitPath(std::string_view path) {
+  PathParts parts;
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) {
+    parts.directory = path.substr(0, slash + 1);
+    path.remove_prefix(slash + 1);
+  }
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos) {
+    parts.extension = path.substr(dot);
+    path = path.substr(0, dot);
+  }
+  parts.name = path;
+  return parts;
+}
+
+}  // namespace kiv
