@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cards/card_index.h"
+#include "matcher/matcher.h"
 #include "tui/console.h"
 #include "tui/text255.h"
 #include "tui/toolkit.h"
@@ -23,6 +24,7 @@ struct Program {
   Console console;
   Toolkit toolkit;
   Tui ui;
+  Matcher matcher;
   CardIndex index;
 
   std::uint8_t choice = 27;
