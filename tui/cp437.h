@@ -1,0 +1,24 @@
+#pragma once
+// Code page 437 as the terminal shows it: every byte is a glyph one column
+// wide, the control range included (the PC's smileys, notes and arrows), so
+// no byte of text ever acts on the terminal.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kiv {
+
+// The Unicode glyph of a code page 437 byte; 0 shows as a blank.
+char32_t Cp437ToUnicode(std::uint8_t c);
+
+// The glyph of c encoded in UTF-8 (one to three bytes).
+std::string_view Cp437Utf8(std::uint8_t c);
+
+// The code page 437 byte whose glyph is u, if there is one. A few look-alikes
+// that keyboards and input methods produce instead of the code page's own
+// glyph (Greek beta for sharp s, the micro sign's Greek mu, the ohm sign)
+// map to the same byte.
+std::optional<std::uint8_t> UnicodeToCp437(char32_t u);
+
+}  // namespace kiv
