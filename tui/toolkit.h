@@ -36,10 +36,23 @@ struct EditorSettings {
   Text255 escape_table;
   Text255 help_text;
   std::array<Text255, 3> recall_slots;
+  // Editing keys that EditLine takes besides the accepted characters.
+  CharSet edit_keys;
   // Codes that the caller's text must not hold (a card line would not read
   // back); typing one is refused like a character that cannot be placed.
+  // Default: none.
   CharSet forbidden;
+  // Room for the caller's text, at most 255: a character that would make the
+  // text longer is placed as in a full text (the last character drops, and
+  // one typed behind the limit is refused). Default: 255.
+  //
+  // Whoever sets forbidden or max_length restores both to their defaults
+  // (RestoreEditLimits) before returning, so no later input inherits them.
+  int max_length = 255;
 };
+
+// Back to no forbidden codes and the full 255 characters.
+void RestoreEditLimits(EditorSettings& editor);
 
 struct NumberSettings {
   int number_min = -1;
@@ -69,6 +82,8 @@ struct Tui {
 // Every toolkit setting to its default; clears Cancelled.
 void ToolkitDefaults(Toolkit& tk);
 
-inline KeyCode ReadKey(Tui& ui) { return ReadKeyCode(ui.console, ui.tk.break_exits); }
+inline KeyCode ReadKey(Tui& ui) {
+  return ReadKeyCode(ui.console, ui.tk.break_exits);
+}
 
 }  // namespace kiv

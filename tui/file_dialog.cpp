@@ -1,0 +1,65 @@
+#include "tui/file_dialog.h"
+
+#include "tui/keys.h"
+#include "tui/number_input.h"
+#include "tui/program_exit.h"
+
+namespace kiv {
+
+namespace {
+constexpr std::size_t kNameLimit = 79;
+
+Text255 CutName(std::string_view name) {
+  return Text255(name.substr(0, kNameLimit));
+}
+}  // namespace
+
+void OpenTextFile(Tui& ui, TextFile& file, std::string_view name, OpenMode mode) {
+  Toolkit& tk = ui.tk;
+  Console& con = ui.console;
+  tk.cancelled = false;
+  const Text255 first = CutName(name);
+  const std::string extension = SplitPath(first).extension;
+  Text255 current = first;
+  do {
+    if (current.view().find('.') == std::string_view::npos) current = CutName(current + extension);
+    const int code = file.Open(current, mode);
+    tk.number.last_io_error = code;
+    if (code == 0) return;
+    if (code != kNoSuchFile && mode != OpenMode::kAppend) {
+      // 500 Hz then 400 Hz: a file error.
+      Beep(con, tone::kInsertLocked);
+      Beep(con, tone::kFileErrorLow);
+      con.WriteText("Fehler ");
+      con.WriteInt(code);
+      con.WriteText(
+          " beim \x99"
+          "ffnen von Datei ");
+      con.WriteText(ExpandPath(ui.files, current));
+      con.WriteNewLine();
+    }
+    Text255 edited = first;
+    switch (mode) {
+      case OpenMode::kRead:
+        PromptEdit(ui, "Eingabe-Datei-Name", edited, "");
+        if (tk.cancelled) AbortProgram(tk.number.last_io_error);
+        break;
+      case OpenMode::kWrite:
+        PromptEdit(ui, "Ausgabe-Datei-Name", edited, "");
+        break;
+      case OpenMode::kAppend:
+        mode = OpenMode::kWrite;
+        break;
+    }
+    current = CutName(edited);
+  } while (!tk.cancelled);
+}
+
+bool FileExists(FileSystem& fs, std::string_view name) {
+  return FindFile(fs, name);
+}
+bool FileExists(Tui& ui, std::string_view name) {
+  return FindFile(ui.files, name);
+}
+
+}  // namespace kiv
