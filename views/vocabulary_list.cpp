@@ -1,6 +1,7 @@
 #include "views/vocabulary_list.h"
 
 #include "tui/dialogs.h"
+#include "tui/line_editor.h"
 
 namespace kiv {
 
@@ -9,9 +10,10 @@ void ListStack(Tui& ui, Stack& stack) {
   Console& con = ui.console;
   con.SetTextAttribute(ui.tk.colours.normal);
   ForEachCard(stack, [&](const Card& card) {
-    con.WriteText(HeapTextView(card.question));
+    // Stored bytes are shown as glyphs; none may act on the console.
+    con.WriteText(DisplayForm(HeapTextView(card.question)));
     con.MoveCursor(30, con.CursorRow());
-    con.WriteText(HeapTextView(card.answer));
+    con.WriteText(DisplayForm(HeapTextView(card.answer)));
     con.WriteNewLine();
   });
   PressAnyKey(ui);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/session.h"
+#include "tests/support/session.h"
 
 namespace kiv {
 namespace {
