@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "tui/posix_file_system.h"
+#include "tui/program_exit.h"
 #include "tui/scripted_terminal.h"
 
 namespace kiv::test {
@@ -77,9 +78,7 @@ class Session {
       s += static_cast<char>(Screen().cells[row - 1][x - 1].ch);
     return s;
   }
-  std::uint8_t Attr(int row, int column) const {
-    return Screen().cells[row - 1][column - 1].attr;
-  }
+  std::uint8_t Attr(int row, int column) const { return Screen().cells[row - 1][column - 1].attr; }
   const ScreenImage& Screen() const { return program.console.screen(); }
   // The cursor in 1-based screen coordinates, and whether it is the
   // underline (insert) shape.
@@ -96,6 +95,14 @@ class Session {
     std::vector<unsigned> hz;
     for (const ToneRecord& t : terminal.tones()) hz.push_back(t.hz);
     return hz;
+  }
+
+  // The toolkit as the initialisation leaves it before start-up: every
+  // default set, Ctrl-C ending the run.
+  Session& WithToolkitDefaults() {
+    program.toolkit.break_exits = true;
+    ToolkitDefaults(program.toolkit);
+    return *this;
   }
 
   Console& console() { return program.console; }
