@@ -42,8 +42,8 @@ TEST_F(MainMenuTest, LinesWithoutCurrentCardAndCursorOnTheProposal) {
   EXPECT_EQ(row(22), "\xBA(Gib Return ein f\x81r: 3)      \xBA");
   EXPECT_EQ(row(23), "\xBA                             \xBA");
   EXPECT_EQ(shown.cells[21][71].attr, 0x4F);  // the proposal in the accent colour
-  EXPECT_EQ(shown.cells[18][65].attr, 0x4F);  // "E" of Eingeben
-  EXPECT_EQ(shown.cells[18][66].attr, 0x21);
+  EXPECT_EQ(shown.cells[18][64].attr, 0x4F);  // "E" of Eingeben
+  EXPECT_EQ(shown.cells[18][65].attr, 0x21);
   EXPECT_EQ(shown.cursor_column, 72);
   EXPECT_EQ(shown.cursor_row, 22);
   EXPECT_EQ(s.program.choice, '3');  // Return kept the proposal

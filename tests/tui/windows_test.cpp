@@ -18,7 +18,7 @@ std::string Repeat(std::string_view piece, int n) {
 TEST(WindowsTest, OpeningTheMenuDrawsFrameTitleAndClearedInterior) {
   Session s;
   s.console().SetTextAttribute(0x4F);
-  s.console().WriteText(Repeat("x", 80 * 24));
+  s.console().WriteText(Repeat("x", 80 * 25 - 1));  // the last cell would scroll
   OpenWindow(s.ui(), s.tk().windows.menu);
   EXPECT_EQ(s.Text(14, 50, 31), "\xC9" + Repeat("\xCD", 8) + " Was tun? " + Repeat("\xCD", 11) + "\xBB");
   EXPECT_EQ(s.Text(14, 59, 10), " Was tun? ");
@@ -28,7 +28,7 @@ TEST(WindowsTest, OpeningTheMenuDrawsFrameTitleAndClearedInterior) {
   }
   EXPECT_EQ(s.Text(24, 50, 31), "\xC8" + Repeat("\xCD", 29) + "\xBC");
   EXPECT_EQ(s.Attr(24, 80), 0x21);
-  EXPECT_EQ(s.Text(25, 50, 31), Repeat("x", 31));  // the row below is untouched
+  EXPECT_EQ(s.Text(25, 50, 30), Repeat("x", 30));  // the row below is untouched
   EXPECT_EQ(s.Text(13, 49, 1), "x");
   EXPECT_EQ(s.console().CursorColumn(), 1);
   EXPECT_EQ(s.Cursor().column, 51);
@@ -41,7 +41,7 @@ TEST(WindowsTest, SingleFrameAndStylesWithoutFrame) {
   SetTitle(w, " Optionen ");
   OpenWindow(s.ui(), w);
   EXPECT_EQ(s.Text(5, 1, 2), "\xDA\xC4");
-  EXPECT_EQ(s.Text(5, 20, 10), " Optionen ");
+  EXPECT_EQ(s.Text(5, 19, 10), " Optionen ");  // column (48 - 10) div 2 = 19
   EXPECT_EQ(s.Text(24, 49, 1), "\xD9");
   w.frame_style = 2;
   OpenWindow(s.ui(), w);
