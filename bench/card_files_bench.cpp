@@ -1,0 +1,191 @@
+// Loading and saving a whole card index through the real file services,
+// against reading and writing the same bytes plainly (what cat and cp do).
+//
+//   card_files_bench INDEX [benchmark flags]   timings
+//   card_files_bench INDEX --once OUT          one load and save (into the
+//                                              folder OUT), its times and
+//                                              peak memory, as a whole run
+//
+// INDEX is the index name with its folder, e.g. /tmp/bench/de150k for the
+// files /tmp/bench/de150k-0.kiv .. -6.kiv (bench/make_card_index.py).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cards/stack_file.h"
+#include "tui/console.h"
+#include "tui/posix_file_system.h"
+#include "tui/scripted_terminal.h"
+#include "tui/toolkit.h"
+
+namespace kiv {
+namespace {
+
+// A program's screen and toolkit without a learner: loading a well-formed
+// index asks nothing.
+struct Bench {
+  Bench() : console(terminal) { ToolkitDefaults(tk); }
+  ScriptedTerminal terminal;
+  Console console;
+  Toolkit tk;
+  PosixFileSystem files;
+  Tui ui{console, tk, files};
+};
+
+struct Folder {
+  Folder() {
+    std::string pattern = "/tmp/kiv-bench-XXXXXX";
+    path = ::mkdtemp(pattern.data()) != nullptr ? pattern : "/tmp";
+  }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+std::int64_t IndexBytes(const std::string& name) {
+  std::int64_t total = 0;
+  for (int n = 0; n < kStackCount; ++n)
+    total += static_cast<std::int64_t>(std::filesystem::file_size(StackFileName(name, n)));
+  return total;
+}
+
+void LoadIndex(Bench& b, CardIndex& index) {
+  for (int n = 0; n < kStackCount; ++n) index.stacks[n] = LoadStack(b.ui, index.index_name, n);
+}
+
+void LoadIndexBench(benchmark::State& state, const std::string& name) {
+  Bench b;
+  for (auto _ : state) {
+    CardIndex index;
+    index.index_name.Assign(name);
+    LoadIndex(b, index);
+    benchmark::DoNotOptimize(index.stacks[0]->size);
+    state.PauseTiming();  // the program never frees an index at its end
+    FreeCardIndex(index);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * IndexBytes(name));
+}
+
+void SaveIndexBench(benchmark::State& state, const std::string& name) {
+  Bench b;
+  Folder out;
+  CardIndex index;
+  index.index_name.Assign(name);
+  LoadIndex(b, index);
+  index.index_name.Assign(out.path + "/dp");
+  for (auto _ : state) SaveCardIndex(b.ui, index);
+  state.SetBytesProcessed(state.iterations() * IndexBytes(name));
+}
+
+void CatBench(benchmark::State& state, const std::string& name) {
+  std::vector<char> buffer(128 * 1024);
+  for (auto _ : state) {
+    for (int n = 0; n < kStackCount; ++n) {
+      const int fd = ::open(StackFileName(name, n).c_str(), O_RDONLY);
+      while (::read(fd, buffer.data(), buffer.size()) > 0) {
+      }
+      ::close(fd);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * IndexBytes(name));
+}
+
+// cp, and with `synced` what a save must add so that a crash never leaves a
+// half-written file: fsync before the rename.
+void CopyBench(benchmark::State& state, const std::string& name, bool synced) {
+  std::vector<char> buffer(128 * 1024);
+  Folder out;
+  for (auto _ : state) {
+    for (int n = 0; n < kStackCount; ++n) {
+      const int in = ::open(StackFileName(name, n).c_str(), O_RDONLY);
+      const std::string to = out.path + "/" + std::to_string(n);
+      const int fd = ::open((to + ".tmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      ssize_t got;
+      while ((got = ::read(in, buffer.data(), buffer.size())) > 0) {
+        if (::write(fd, buffer.data(), static_cast<std::size_t>(got)) != got)
+          state.SkipWithError("write");
+      }
+      if (synced) ::fsync(fd);
+      ::close(fd);
+      ::close(in);
+      ::rename((to + ".tmp").c_str(), to.c_str());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * IndexBytes(name));
+}
+void Register(const std::string& name) {
+  auto add = [](const char* title, auto run) {
+    benchmark::RegisterBenchmark(title, run)->Unit(benchmark::kMillisecond);
+  };
+  add("Cat", [name](benchmark::State& s) { CatBench(s, name); });
+  add("LoadIndex", [name](benchmark::State& s) { LoadIndexBench(s, name); });
+  add("Copy", [name](benchmark::State& s) { CopyBench(s, name, false); });
+  add("CopySynced", [name](benchmark::State& s) { CopyBench(s, name, true); });
+  add("SaveIndex", [name](benchmark::State& s) { SaveIndexBench(s, name); });
+}
+
+long PeakKiB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// One run as the program makes it: load the index, save it (into `out`, so
+// that the source files stay), end without freeing anything.
+[[noreturn]] void LoadAndSaveOnce(const std::string& name, const std::string& out) {
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  Bench b;
+  const long before = PeakKiB();
+  const Clock::time_point t0 = Clock::now();
+  CardIndex index;
+  index.index_name.Assign(name);
+  LoadIndex(b, index);
+  const Clock::time_point t1 = Clock::now();
+  const long after = PeakKiB();
+  index.index_name.Assign(out + "/dp");
+  SaveCardIndex(b.ui, index);
+  const Clock::time_point t2 = Clock::now();
+  Count cards = 0;
+  for (const auto& s : index.stacks) cards += s->size;
+  const double bytes = static_cast<double>(IndexBytes(name));
+  std::printf(
+      "cards %lld, files %.0f KiB: load %.1f ms, save %.1f ms; peak RSS %ld KiB before the load, "
+      "%ld KiB after: +%ld KiB = %.2f x the files\n",
+      static_cast<long long>(cards), bytes / 1024, ms(t1 - t0), ms(t2 - t1), before, after,
+      after - before, static_cast<double>(after - before) * 1024.0 / bytes);
+  std::fflush(stdout);
+  std::_Exit(0);  // the program never frees its index at the end
+}
+
+}  // namespace
+}  // namespace kiv
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, "usage: %s INDEX [--once OUT | benchmark flags]\n", argv[0]);
+    return 2;
+  }
+  const std::string name = argv[1];
+  if (argc == 4 && std::string(argv[2]) == "--once") kiv::LoadAndSaveOnce(name, argv[3]);
+  kiv::Register(name);
+  argv[1] = argv[0];
+  int rest = argc - 1;
+  benchmark::Initialize(&rest, argv + 1);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
