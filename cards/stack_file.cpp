@@ -1,6 +1,8 @@
 #include "cards/stack_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "tui/dialogs.h"
 #include "tui/file_dialog.h"
@@ -63,14 +65,21 @@ CharSet CardTextForbidden(CardField field) {
 bool CardLineReadsBack(std::string_view question, std::string_view answer,
                        std::string_view remark) {
   if (LineTabs(question, answer, remark) < 0) return false;
-  auto clean = [](std::string_view text, CardField field) {
-    const CharSet forbidden = CardTextForbidden(field);
+  // Every card passes through here when it is saved, so a table rather than
+  // the CharSets: bit 0 refused in every text, bit 1 in question and answer.
+  static constexpr std::array<std::uint8_t, 256> kRefused = [] {
+    std::array<std::uint8_t, 256> t{};
+    t[static_cast<std::uint8_t>(kCr)] = 3;
+    t[static_cast<std::uint8_t>(kCtrlZ)] = 3;
+    t[static_cast<std::uint8_t>(kTab)] = 2;
+    return t;
+  }();
+  auto clean = [](std::string_view text, std::uint8_t bits) {
     for (char c : text)
-      if (forbidden.test(static_cast<unsigned char>(c))) return false;
+      if ((kRefused[static_cast<std::uint8_t>(c)] & bits) != 0) return false;
     return true;
   };
-  return clean(question, CardField::kQuestion) && clean(answer, CardField::kAnswer) &&
-         clean(remark, CardField::kRemark);
+  return clean(question, 3) && clean(answer, 3) && clean(remark, 1);
 }
 
 std::string StackFileName(std::string_view index_name, int number) {
@@ -89,8 +98,7 @@ bool OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int num
   return true;
 }
 
-CardTexts SplitCardLine(const Text255& line) {
-  const std::string_view v = line.view();
+CardTexts SplitCardLine(std::string_view v) {
   CardTexts t;
   const std::size_t t1 = v.find(kTab);
   if (t1 == std::string_view::npos) {

@@ -53,15 +53,16 @@ std::string StackFileName(std::string_view index_name, int number);
 // leaves a non-zero last_io_error.
 bool OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number, OpenMode mode);
 
+// The three texts of a card line, as parts of the line.
 struct CardTexts {
-  Text255 question;
-  Text255 answer;
-  Text255 remark;
+  std::string_view question;
+  std::string_view answer;
+  std::string_view remark;
   bool has_tab = false;  // false: the whole line went to the question
 };
 // Splits at the first TAB and the first TAB after it; the remark keeps any
 // further TABs.
-CardTexts SplitCardLine(const Text255& line);
+CardTexts SplitCardLine(std::string_view line);
 // The text of the error box for a line without TAB.
 Text255 MissingTabMessage(const Text255& line);
 

@@ -30,7 +30,7 @@ struct TextFile::Impl {
   // Reading: buffer[pos, end) is what has been read but not used yet.
   std::size_t pos = 0;
   std::size_t end = 0;
-  bool ended = false;  // physical end or Ctrl-Z seen
+  bool ended = false;  // nothing beyond buffer[pos, end): physical end or Ctrl-Z
   int read_error = 0;  // kept for the next ReadLine
 
   // Writing: buffer[0, end) waits to be written; the text goes to `temp`
@@ -39,16 +39,24 @@ struct TextFile::Impl {
   std::string temp;
   int write_error = 0;  // sticky: once a write failed, nothing is committed
 
-  // Makes sure a byte is there to look at; false at the physical end or on
-  // an error (kept in read_error).
+  // Makes sure a byte is there to look at; false at the end of the file
+  // or on an error (kept in read_error). A Ctrl-Z counts as the end: the
+  // buffer stops before it and nothing after it is read.
   bool Fill() {
     if (pos < end) return true;
     if (ended || read_error != 0) return false;
     std::size_t got = 0;
     read_error = fs.Read(handle, buffer.data(), buffer.size(), got);
     pos = 0;
-    end = read_error == 0 ? got : 0;
-    if (end == 0 && read_error == 0) ended = true;
+    end = 0;
+    if (read_error != 0) return false;
+    end = got;
+    if (const void* z = std::memchr(buffer.data(), kCtrlZ, got)) {
+      end = static_cast<std::size_t>(static_cast<const char*>(z) - buffer.data());
+      ended = true;
+    } else if (got == 0) {
+      ended = true;
+    }
     return end > 0;
   }
 
@@ -130,30 +138,22 @@ bool TextFile::IsOpen() const {
 bool TextFile::AtEnd() {
   Impl& f = *impl_;
   if (!f.open || f.mode != OpenMode::kRead) return true;
-  if (!f.Fill()) return f.read_error == 0;
-  if (f.buffer[f.pos] == kCtrlZ) f.ended = true;
-  return f.ended;
+  return !f.Fill() && f.read_error == 0;
 }
 
 int TextFile::ReadLine(Text255& line) {
   Impl& f = *impl_;
   line.clear();
-  if (AtEnd()) return f.read_error;
-  for (;;) {
-    if (!f.Fill()) break;
+  while (f.Fill()) {
     const char* const begin = f.buffer.data() + f.pos;
-    const char* const stop = f.buffer.data() + f.end;
-    const char* p = begin;
-    while (p != stop && *p != kCr && *p != kCtrlZ) ++p;
-    const std::size_t n = static_cast<std::size_t>(p - begin);
+    const std::size_t left = f.end - f.pos;
+    const void* cr = std::memchr(begin, kCr, left);
+    const std::size_t n =
+        cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : left;
     line += std::string_view(begin, n);  // cut at 255 by Text255
     f.pos += n;
-    if (p == stop) continue;
-    if (*p == kCtrlZ) {
-      f.ended = true;
-      break;
-    }
-    ++f.pos;  // the CR
+    if (cr == nullptr) continue;  // the line goes on in the next buffer, if any
+    ++f.pos;
     if (f.Fill() && f.buffer[f.pos] == kLf) ++f.pos;
     break;
   }

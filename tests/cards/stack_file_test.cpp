@@ -110,9 +110,9 @@ TEST(CardLine, SplitsAtTheFirstTwoTabs) {
         Case{"\t\t", "", "", "", true}, Case{"q\t\tr", "q", "", "r", true},
         Case{"ohne", "ohne", "", "", false}, Case{"", "", "", "", false}}) {
     const CardTexts t = SplitCardLine(c.line);
-    EXPECT_EQ(t.question.view(), c.question) << c.line;
-    EXPECT_EQ(t.answer.view(), c.answer) << c.line;
-    EXPECT_EQ(t.remark.view(), c.remark) << c.line;
+    EXPECT_EQ(t.question, c.question) << c.line;
+    EXPECT_EQ(t.answer, c.answer) << c.line;
+    EXPECT_EQ(t.remark, c.remark) << c.line;
     EXPECT_EQ(t.has_tab, c.has_tab) << c.line;
   }
 }
