@@ -1,0 +1,417 @@
+// The built programs on a real tty: each test starts one in a detached tmux
+// session of its own (own server socket, killed at the end), types keys,
+// sends signals and reads back the screen, its colours, the exit status and
+// the tty modes before and after. A wrapper script in the session records
+// `stty -a` before and after the run and the exit status.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// `stty -a` without its first line, which holds the speed and the size.
+std::string Modes(const std::string& stty) {
+  return stty.substr(std::min(stty.find('\n'), stty.size()));
+}
+
+// Polls until the condition holds; gives up after ten seconds so that a
+// broken program fails the test instead of hanging it.
+template <class Condition>
+bool Eventually(Condition condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// One program in one tmux session.
+class TmuxRun {
+ public:
+  TmuxRun(const std::string& program, int columns, int rows, const std::string& term) {
+    static int serial = 0;
+    socket_ = "kiv-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    dir_ = fs::temp_directory_path() / socket_;
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "run.sh") << "stty -a > stty_before\n"
+                                      "sh -c 'echo $$ > pid; exec \"$0\"' \"$1\"\n"
+                                      "code=$?\n"
+                                      "stty -a > stty_after\n"
+                                      "echo $code > status.tmp && mv status.tmp status\n"
+                                      "exec sleep 600\n";
+    const std::string command =
+        "cd " + Quote(dir_.string()) + " && TERM=" + term + " exec sh run.sh " + Quote(program);
+    Tmux("new-session -d -s e2e -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+         " " + Quote(command));
+  }
+  ~TmuxRun() {
+    Tmux("kill-server");
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  TmuxRun(const TmuxRun&) = delete;
+  TmuxRun& operator=(const TmuxRun&) = delete;
+
+  std::string Screen() const { return Tmux("capture-pane -p -t e2e"); }
+  std::string ScreenWithColours() const { return Tmux("capture-pane -p -e -t e2e"); }
+  std::string Format(const std::string& format) const {
+    std::string s = Tmux("display-message -p -t e2e " + Quote(format));
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  bool Shows(const std::string& text) const {
+    return Eventually([&] { return Screen().find(text) != std::string::npos; });
+  }
+  void Keys(const std::string& keys) const { Tmux("send-keys -t e2e " + keys); }
+  void Literal(const std::string& text) const { Tmux("send-keys -t e2e -l " + Quote(text)); }
+  void Resize(int columns, int rows) const {
+    Tmux("resize-window -t e2e -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
+  void Signal(int sig) const { kill(Pid(), sig); }
+  int Pid() const {
+    int pid = 0;
+    Eventually([&] { return (pid = std::atoi(ReadFile(dir_ / "pid").c_str())) > 0; });
+    return pid;
+  }
+  std::optional<int> Status() const {
+    if (!Eventually([&] { return fs::exists(dir_ / "status"); })) return std::nullopt;
+    return std::atoi(ReadFile(dir_ / "status").c_str());
+  }
+  std::string SttyBefore() const { return Modes(ReadFile(dir_ / "stty_before")); }
+  std::string SttyAfter() const { return Modes(ReadFile(dir_ / "stty_after")); }
+  // The modes of the session's tty (without speed and size) before and
+  // after the run, and as they are now, read from outside.
+  std::string SttyNow() const { return Modes(Output("stty -a -F " + Format("#{pane_tty}"))); }
+  bool AlternateScreen() const { return Format("#{alternate_on}") == "1"; }
+
+ private:
+  std::string Tmux(const std::string& args) const {
+    return Output("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+  }
+
+  std::string socket_;
+  fs::path dir_;
+};
+
+// A cell of a captured pane: its character (UTF-8) and the palette indices
+// it is shown in, bold counted as bright; -1 for the default colours.
+struct ShownCell {
+  std::string glyph;
+  int foreground = -1;
+  int background = -1;
+};
+
+// Reads `capture-pane -e` output back into cells.
+std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
+  std::vector<std::vector<ShownCell>> rows(1);
+  int fg = -1, bg = -1;
+  bool bold = false;
+  for (std::size_t i = 0; i < capture.size();) {
+    const char c = capture[i];
+    if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (c == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < capture.size() && (capture[end] < 0x40 || capture[end] > 0x7E)) ++end;
+      if (end == capture.size()) break;
+      if (capture[end] == 'm') {
+        std::vector<int> codes;
+        std::stringstream parameters(capture.substr(i + 2, end - i - 2));
+        for (std::string p; std::getline(parameters, p, ';');)
+          codes.push_back(p.empty() ? 0 : std::stoi(p));
+        if (codes.empty()) codes.push_back(0);
+        for (std::size_t k = 0; k < codes.size(); ++k) {
+          const int code = codes[k];
+          if (code == 0) fg = bg = -1, bold = false;
+          if (code == 1) bold = true;
+          if (code == 22) bold = false;
+          if (code >= 30 && code <= 37) fg = code - 30;
+          if (code >= 90 && code <= 97) fg = code - 90 + 8;
+          if (code == 39) fg = -1;
+          if (code >= 40 && code <= 47) bg = code - 40;
+          if (code >= 100 && code <= 107) bg = code - 100 + 8;
+          if (code == 49) bg = -1;
+          if ((code == 38 || code == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
+            (code == 38 ? fg : bg) = codes[k + 2];
+            k += 2;
+          }
+        }
+      }
+      i = end + 1;
+    } else {
+      std::size_t n = 1;
+      while (i + n < capture.size() && (static_cast<unsigned char>(capture[i + n]) & 0xC0) == 0x80)
+        ++n;
+      rows.back().push_back({capture.substr(i, n), bold && fg >= 0 && fg < 8 ? fg + 8 : fg, bg});
+      i += n;
+    }
+  }
+  return rows;
+}
+
+std::string ProbeBinary() {
+  return KIV_PROBE_BINARY;
+}
+
+// --- The terminal layer through the probe --------------------------------
+
+TEST(TmuxProbeTest, KeysArriveAsPcKeys) {
+  TmuxRun run(ProbeBinary(), 80, 25, "tmux-256color");
+  ASSERT_TRUE(run.Shows("Taste 0: -"));
+  struct Case {
+    std::string keys;  // send-keys arguments, or text after "-l "
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"F1", "scan 59"},           {"F3", "scan 61"},           {"F7", "scan 65"},
+      {"F9", "scan 67"},           {"S-F3", "scan 86"},         {"S-F10", "scan 93"},
+      {"C-F4", "scan 97"},         {"F12", "scan 134"},         {"Home", "scan 71"},
+      {"End", "scan 79"},          {"Up", "scan 72"},           {"Down", "scan 80"},
+      {"Left", "scan 75"},         {"Right", "scan 77"},        {"C-Left", "scan 115"},
+      {"C-Right", "scan 116"},     {"IC", "scan 82"},           {"DC", "scan 83"},
+      {"PPage", "scan 73"},        {"C-PPage", "scan 132"},     {"C-Up", "scan 141"},
+      {"M-q", "scan 16"},          {"M-t", "scan 20"},          {"M-1", "scan 120"},
+      {"BSpace", "char 8"},        {"Enter", "char 13"},        {"Escape", "char 27"},
+      {"C-z", "char 26"},          {"Tab", "char 9"},           {"a", "char 97"},
+      {"-l \xC3\xA4", "char 132"}, {"-l \xC3\x9F", "char 225"}, {"-l \xE2\x82\xAC", "scan 255"},
+  };
+  int count = 0;
+  for (const Case& c : cases) {
+    if (c.keys.starts_with("-l ")) {
+      run.Literal(c.keys.substr(3));
+    } else {
+      run.Keys(c.keys);
+    }
+    ++count;
+    EXPECT_TRUE(run.Shows("Taste " + std::to_string(count) + ": " + c.shown + " "))
+        << c.keys << "\n"
+        << run.Screen();
+  }
+  run.Keys("C-c");
+  EXPECT_EQ(run.Status(), 0);
+}
+
+TEST(TmuxProbeTest, ColoursAndCursorReachTheTerminal) {
+  for (const char* term : {"tmux-256color", "screen"}) {  // 16 and 8 colours
+    TmuxRun run(ProbeBinary(), 80, 25, term);
+    ASSERT_TRUE(run.Shows("Taste 0: -"));
+    const auto rows = ParseCapture(run.ScreenWithColours());
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_GE(rows[0].size(), 80u);
+    // Frame bright yellow on blue, title white on red, text grey on black.
+    EXPECT_EQ(rows[0][0].glyph, "\xE2\x95\x94") << term;
+    EXPECT_EQ(rows[0][0].foreground, 11) << term;
+    EXPECT_EQ(rows[0][0].background, 4) << term;
+    EXPECT_EQ(rows[0][3].glyph, "T") << term;
+    EXPECT_EQ(rows[0][3].foreground, 15) << term;
+    EXPECT_EQ(rows[0][3].background, 1) << term;
+    EXPECT_EQ(rows[2][2].glyph, "T") << term;
+    EXPECT_EQ(rows[2][2].foreground, 7) << term;
+    EXPECT_EQ(rows[2][2].background, 0) << term;
+    EXPECT_EQ(rows[24][79].glyph, "\xE2\x95\x9D") << term;  // bottom-right written, no scroll
+    EXPECT_EQ(run.Format("#{cursor_x},#{cursor_y}"), "2,4") << term;
+  }
+}
+
+TEST(TmuxProbeTest, RawModeWhileRunningAndTheFoundModesAfterwards) {
+  TmuxRun run(ProbeBinary(), 80, 25, "tmux-256color");
+  ASSERT_TRUE(run.Shows("Taste 0: -"));
+  const std::string raw = run.SttyNow();
+  for (const char* flag : {"-icanon", "-echo ", "-isig", "-ixon", "-icrnl", "-iexten"}) {
+    EXPECT_NE(raw.find(flag), std::string::npos) << flag << "\n" << raw;
+  }
+  EXPECT_TRUE(run.AlternateScreen());
+  run.Keys("C-c");
+  ASSERT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  EXPECT_FALSE(run.AlternateScreen());
+}
+
+TEST(TmuxProbeTest, BreakKeyEndsWith255) {
+  TmuxRun run(ProbeBinary(), 80, 25, "tmux-256color");
+  ASSERT_TRUE(run.Shows("Taste 0: -"));
+  run.Keys("'C-\\'");
+  EXPECT_EQ(run.Status(), 255);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+}
+
+TEST(TmuxProbeTest, EveryWayOutRestoresTheTerminal) {
+  struct Case {
+    int sig;
+    int status;  // as the shell reports it
+  };
+  const Case cases[] = {
+      {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP},   {SIGINT, 128 + SIGINT},
+      {SIGQUIT, 128 + SIGQUIT}, {SIGPIPE, 128 + SIGPIPE}, {SIGSEGV, 128 + SIGSEGV},
+      {SIGBUS, 128 + SIGBUS},   {SIGFPE, 128 + SIGFPE},   {SIGILL, 128 + SIGILL},
+      {SIGABRT, 128 + SIGABRT},
+  };
+  for (const Case& c : cases) {
+    TmuxRun run(ProbeBinary(), 80, 25, "tmux-256color");
+    ASSERT_TRUE(run.Shows("Taste 0: -"));
+    run.Signal(c.sig);
+    EXPECT_EQ(run.Status(), c.status) << strsignal(c.sig);
+    EXPECT_EQ(run.SttyAfter(), run.SttyBefore()) << strsignal(c.sig);
+    EXPECT_FALSE(run.AlternateScreen()) << strsignal(c.sig);
+  }
+}
+
+TEST(TmuxProbeTest, StopFromOutsideRestoresAndContinueRedraws) {
+  TmuxRun run(ProbeBinary(), 80, 25, "tmux-256color");
+  ASSERT_TRUE(run.Shows("Taste 0: -"));
+  run.Keys("x");
+  ASSERT_TRUE(run.Shows("Taste 1: char 120"));
+  run.Signal(SIGTSTP);
+  EXPECT_TRUE(Eventually([&] { return !run.AlternateScreen(); }));
+  EXPECT_EQ(run.SttyNow(), run.SttyBefore());
+  run.Signal(SIGCONT);
+  EXPECT_TRUE(Eventually([&] { return run.AlternateScreen(); }));
+  EXPECT_TRUE(run.Shows("Taste 1: char 120"));
+  run.Keys("y");
+  EXPECT_TRUE(run.Shows("Taste 2: char 121"));
+  run.Keys("C-c");
+  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+}
+
+TEST(TmuxProbeTest, ToneReturns) {
+  TmuxRun run(ProbeBinary(), 80, 25, "tmux-256color");
+  ASSERT_TRUE(run.Shows("Taste 0: -"));
+  run.Keys("t t t");
+  EXPECT_TRUE(run.Shows("Taste 3: char 116"));
+  run.Keys("C-c");
+  EXPECT_EQ(run.Status(), 0);
+}
+
+TEST(TmuxProbeTest, KeysTypedWhileTooSmallAreDropped) {
+  TmuxRun run(ProbeBinary(), 70, 20, "tmux-256color");
+  ASSERT_TRUE(run.Shows("mindestens 80"));
+  run.Keys("a");
+  run.Resize(65, 20);  // the key has come and gone by the time the notice changes
+  ASSERT_TRUE(run.Shows("Dieses hat 65"));
+  run.Resize(80, 25);
+  ASSERT_TRUE(run.Shows("Taste 0: -"));
+  run.Keys("b");
+  EXPECT_TRUE(run.Shows("Taste 1: char 98"));
+  run.Resize(60, 25);
+  EXPECT_TRUE(run.Shows("Dieses hat 60"));
+  run.Keys("C-c");  // still ends the program
+  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+}
+
+// --- The program and the probe alike -------------------------------------
+
+struct Program {
+  const char* name;
+  std::string path;
+  std::string ready;  // text on its first screen
+
+  friend void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+};
+
+class TmuxProgramTest : public testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(GetParam().path)) GTEST_SKIP() << GetParam().path << " not built";
+  }
+};
+
+TEST_P(TmuxProgramTest, CtrlCEndsWithZeroAndTheModesAsFound) {
+  TmuxRun run(GetParam().path, 80, 25, "tmux-256color");
+  ASSERT_TRUE(run.Shows(GetParam().ready)) << run.Screen();
+  run.Keys("C-c");
+  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  EXPECT_FALSE(run.AlternateScreen());
+}
+
+TEST_P(TmuxProgramTest, SigtermEndsIt) {
+  TmuxRun run(GetParam().path, 80, 25, "tmux-256color");
+  ASSERT_TRUE(run.Shows(GetParam().ready)) << run.Screen();
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Status(), 128 + SIGTERM);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  EXPECT_FALSE(run.AlternateScreen());
+}
+
+TEST_P(TmuxProgramTest, TooSmallTerminalShowsANoticeUntilResized) {
+  TmuxRun run(GetParam().path, 60, 20, "tmux-256color");
+  ASSERT_TRUE(
+      run.Shows("mindestens 80\xC3\x97"
+                "25"))
+      << run.Screen();
+  EXPECT_TRUE(
+      run.Shows("Dieses hat 60\xC3\x97"
+                "20"));
+  run.Resize(80, 25);
+  EXPECT_TRUE(run.Shows(GetParam().ready)) << run.Screen();
+  EXPECT_EQ(run.Screen().find("mindestens"), std::string::npos);
+  run.Keys("C-c");
+  EXPECT_EQ(run.Status(), 0);
+}
+
+TEST_P(TmuxProgramTest, WithoutATerminalOneLineAndNoEscapes) {
+  const fs::path dir = fs::temp_directory_path() / ("kiv-e2e-notty-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string command =
+      "cd " + Quote(dir.string()) + " && " + Quote(GetParam().path) + " < /dev/null > out 2> err";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  const std::string err = ReadFile(dir / "err");
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // exactly one line
+  EXPECT_EQ(err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "out"), "");
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TmuxProgramTest,
+                         testing::Values(Program{"kiv", KIV_PROGRAM_BINARY, "KIV = Kivado"},
+                                         Program{"probe", KIV_PROBE_BINARY, "Taste 0: -"}),
+                         [](const testing::TestParamInfo<Program>& p) { return p.param.name; });
+
+}  // namespace
+}  // namespace kiv
