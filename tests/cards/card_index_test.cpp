@@ -71,9 +71,11 @@ TEST(CardIndex, UnlinkingKeepsTheRingAndTheMark) {
   EXPECT_EQ(one->size, 0);
 
   auto two = StackOf({"q1", "q2"});
+  Card* const taken = two->current;
   TakeCurrentCard(*two);  // q2 leaves; q1 is the card before it
   EXPECT_EQ(HeapTextView(two->current->question), "q1");
   EXPECT_EQ(Ring(*two), std::vector<std::string>{"q1"});
+  FreeCard(taken);
 }
 
 TEST(CardIndex, HeapTextsAreExactlySized) {
