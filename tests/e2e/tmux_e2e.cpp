@@ -65,13 +65,13 @@ bool Eventually(Condition condition) {
   return condition();
 }
 
-// One program in one tmux session.
+// One program in one tmux session on a server of its own.
 class TmuxRun {
  public:
   TmuxRun(const std::string& program, int columns, int rows, const std::string& term) {
     static int serial = 0;
-    socket_ = "kiv-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    dir_ = fs::temp_directory_path() / socket_;
+    dir_ = fs::temp_directory_path() /
+           ("kiv-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
     fs::create_directories(dir_);
     std::ofstream(dir_ / "run.sh") << "stty -a > stty_before\n"
                                       "sh -c 'echo $$ > pid; exec \"$0\"' \"$1\"\n"
@@ -126,10 +126,10 @@ class TmuxRun {
 
  private:
   std::string Tmux(const std::string& args) const {
-    return Output("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+    // The server's socket lies in the run's directory, which goes with it.
+    return Output("tmux -S " + Quote((dir_ / "tmux").string()) + " -f /dev/null " + args + " 2>&1");
   }
 
-  std::string socket_;
   fs::path dir_;
 };
 
