@@ -48,7 +48,7 @@ struct Scans {
 };
 
 constexpr std::array<Scans, kKeyCount> kScans = {{
-    {59, 84, 94, 104},
+    {59, 84, 94, 104},  // F1, and so on up to F10
     {60, 85, 95, 105},
     {61, 86, 96, 106},
     {62, 87, 97, 107},
@@ -58,18 +58,18 @@ constexpr std::array<Scans, kKeyCount> kScans = {{
     {66, 91, 101, 111},
     {67, 92, 102, 112},
     {68, 93, 103, 113},
-    {133, 135, 137, 139},
-    {134, 136, 138, 140},
-    {71, 71, 119, 151},  // Home
-    {72, 72, 141, 152},  // Up
-    {73, 73, 132, 153},  // PgUp
-    {75, 75, 115, 155},  // Left
-    {77, 77, 116, 157},  // Right
-    {79, 79, 117, 159},  // End
-    {80, 80, 145, 160},  // Down
-    {81, 81, 118, 161},  // PgDn
-    {82, 82, 146, 162},  // Ins
-    {83, 83, 147, 163},  // Del
+    {133, 135, 137, 139},  // F11
+    {134, 136, 138, 140},  // F12
+    {71, 71, 119, 151},    // Home
+    {72, 72, 141, 152},    // Up
+    {73, 73, 132, 153},    // PgUp
+    {75, 75, 115, 155},    // Left
+    {77, 77, 116, 157},    // Right
+    {79, 79, 117, 159},    // End
+    {80, 80, 145, 160},    // Down
+    {81, 81, 118, 161},    // PgDn
+    {82, 82, 146, 162},    // Ins
+    {83, 83, 147, 163},    // Del
     // The keypad's middle key gives nothing on a PC keyboard; its scan + 128
     // would type a character.
     {kUnmappedScan, kUnmappedScan, kUnmappedScan, kUnmappedScan},
