@@ -33,7 +33,7 @@ constexpr unsigned kLongestToneMs = 120;
 
 // Signal handlers can reach nothing but statics, so what they need lives
 // here, filled in before they are installed: the one state of the program
-// outside its objects, and it exists only while a terminal is open.
+// outside its objects, and in use only while a terminal is open.
 struct SignalShared {
   volatile std::sig_atomic_t open = 0;  // set up, so it must be restored
   volatile std::sig_atomic_t end_signal = 0;
