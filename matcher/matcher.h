@@ -74,7 +74,6 @@ class FoldedText {
   const char* data() const { return reinterpret_cast<const char*>(data_.data()); }
   std::string_view view() const { return {data(), len_}; }
   operator std::string_view() const { return view(); }  // NOLINT: implicit by design
-  std::uint8_t byte(std::size_t i) const { return data_[i]; }
 
   // Room for kCapacity bytes, of which the first n count after resize(n).
   std::uint8_t* buffer() { return data_.data(); }

@@ -64,7 +64,9 @@ class PatternMatch {
   // whose inside starts at a and closes at z; gives the longest length.
   bool NoneFound(int a, int z, int j, int& longest);
 
-  std::uint16_t* Row(int i, int e, bool open_end);
+  // The memo row of position i, or none if i was first met in another
+  // sub-pattern; fresh tells a row that was only just made.
+  std::uint16_t* Row(int i, int e, bool open_end, bool& fresh);
   int Column(int j) const { return std::min(j, len_ + 2) - 1; }
   // 0: not known yet, 1: failure, otherwise the end position plus one.
   std::uint16_t Encode(Result r) const { return static_cast<std::uint16_t>(r.ok ? r.end + 1 : 1); }
@@ -113,9 +115,10 @@ class PatternMatch {
   std::array<std::uint16_t*, kMaxLen + 2> row_;
   std::array<int, kMaxLen + 2> row_end_;
   std::array<bool, kMaxLen + 2> row_open_end_;
-  int rows_used_ = 0;
   // Most calls fit their rows here; the rest spill to the heap once.
   static constexpr int kLocalEntries = 4096;
+  int local_used_ = 0;
+  int spill_used_ = 0;
   std::array<std::uint16_t, kLocalEntries> local_;
   std::vector<std::uint16_t> spill_;
 };
@@ -137,28 +140,29 @@ bool PatternMatch::Run(std::string_view pattern, std::string_view text, bool nor
   } else {
     n_ = static_cast<int>(pattern.size());
     len_ = static_cast<int>(text.size());
-    std::memcpy(p_.data() + 1, pattern.data(), pattern.size());
-    std::memcpy(t_.data() + 1, text.data(), text.size());
+    std::copy(pattern.begin(), pattern.end(), p_.begin() + 1);
+    std::copy(text.begin(), text.end(), t_.begin() + 1);
   }
   for (int i = 1; i <= n_; ++i) cls_[i] = m_.class_table[p_[i]];
   std::fill_n(row_.begin(), n_ + 1, nullptr);
-  return MatchFrom(1, n_, 1, open_end).ok;
+  // Position 1 is asked only this once, so it needs no memo row.
+  if (counts_ != nullptr) ++counts_->steps;
+  return Walk(1, n_, 1, open_end, nullptr).ok;
 }
 
-std::uint16_t* PatternMatch::Row(int i, int e, bool open_end) {
-  if (row_[i] != nullptr) {
-    return row_end_[i] == e && row_open_end_[i] == open_end ? row_[i] : nullptr;
-  }
+std::uint16_t* PatternMatch::Row(int i, int e, bool open_end, bool& fresh) {
+  fresh = row_[i] == nullptr;
+  if (!fresh) return row_end_[i] == e && row_open_end_[i] == open_end ? row_[i] : nullptr;
   const int stride = len_ + 2;
-  const int local_rows = kLocalEntries / stride;
-  const int k = rows_used_++;
   std::uint16_t* row;
-  if (k < local_rows) {
-    row = &local_[static_cast<std::size_t>(k * stride)];
+  if (local_used_ + stride <= kLocalEntries) {
+    row = &local_[static_cast<std::size_t>(local_used_)];
+    local_used_ += stride;
   } else {
     // At most one row per position: size the spill for all that can follow.
-    if (spill_.empty()) spill_.resize(static_cast<std::size_t>((n_ - local_rows) * stride));
-    row = &spill_[static_cast<std::size_t>((k - local_rows) * stride)];
+    if (spill_.empty()) spill_.resize(static_cast<std::size_t>(n_ * stride));
+    row = &spill_[static_cast<std::size_t>(spill_used_)];
+    spill_used_ += stride;
   }
   std::fill_n(row, stride, std::uint16_t{0});
   row_[i] = row;
@@ -205,25 +209,32 @@ void PatternMatch::PrepareBrackets() {
 void PatternMatch::PrepareLetters() {
   if (letters_ready_) return;
   letters_ready_ = true;
-  next_letter_[len_ + 1] = len_ + 1;
-  next_other_[len_ + 1] = len_ + 1;
+  int letter_at = len_ + 1;
+  int other_at = len_ + 1;
+  next_letter_[len_ + 1] = letter_at;
+  next_other_[len_ + 1] = other_at;
   for (int j = len_; j >= 1; --j) {
-    const bool letter = IsLetter(t_[j]);
-    next_letter_[j] = letter ? j : next_letter_[j + 1];
-    next_other_[j] = letter ? next_other_[j + 1] : j;
+    (IsLetter(t_[j]) ? letter_at : other_at) = j;
+    next_letter_[j] = letter_at;
+    next_other_[j] = other_at;
   }
 }
 
 Result PatternMatch::MatchFrom(int i, int e, int j, bool open_end) {
   if (counts_ != nullptr) ++counts_->steps;
   if (i > e) return open_end || j > len_ ? Result{true, j} : kFail;
-  std::uint16_t* row = Row(i, e, open_end);
+  // A first step that fails at once needs no memo row.
+  const bool stuck = (cls_[i] == CharClass::kPlain && (j > len_ || p_[i] != t_[j])) ||
+                     (cls_[i] == CharClass::kWordGap && (j > len_ || IsLetter(t_[j])));
+  if (stuck) return kFail;
+  bool fresh = false;
+  std::uint16_t* row = Row(i, e, open_end, fresh);
   if (row == nullptr) {
     if (counts_ != nullptr) ++counts_->unmemoised;
     return Walk(i, e, j, open_end, nullptr);
   }
   const int col = Column(j);
-  if (row[col] != 0) return Decode(row[col], j);
+  if (!fresh && row[col] != 0) return Decode(row[col], j);
   const Result r = Walk(i, e, j, open_end, row);
   row[col] = Encode(r);
   return r;
@@ -294,10 +305,11 @@ Result PatternMatch::Walk(int i, int e, int j, bool open_end, std::uint16_t* row
         const int low = s - (i + 2);
         const int high = std::max(0, z - s - 1);
         const int rest = len_ - j + 1;
-        if (CompareBytes(t_.data() + j, std::min(low, rest), p_.data() + i + 2, low) < 0)
-          return kFail;
-        if (CompareBytes(t_.data() + j, std::min(high, rest), p_.data() + s + 1, high) > 0)
-          return kFail;
+        const bool below =
+            CompareBytes(t_.data() + j, std::min(low, rest), p_.data() + i + 2, low) < 0;
+        const bool above =
+            CompareBytes(t_.data() + j, std::min(high, rest), p_.data() + s + 1, high) > 0;
+        if (below || above) return kFail;
         i = z + 1;
         j += std::max(low, high);
         break;
@@ -320,11 +332,24 @@ Result PatternMatch::Branch(int i, int e, int j, bool open_end, std::uint16_t* r
     case CharClass::kAnySequence: {
       // Shortest first: t = j, j+1, ... len; t = j even beyond the text.
       if (j > len_) return MatchFrom(i + 1, e, j, open_end);
-      // Once a later start t is known for this star, the answer from j is
-      // the answer from t, since all tries between have failed.
+      // When a plain character follows, only the places that hold it can
+      // succeed; the others are stepped over without a try. Once the answer
+      // of this star from a later t is known, it is the answer from j too,
+      // since every try between has failed; the answer from j is then also
+      // the answer from every place passed on the way.
+      const bool plain_next = i + 1 <= e && cls_[i + 1] == CharClass::kPlain;
       Result r = kFail;
       int t = j;
       for (;; ++t) {
+        if (plain_next) {
+          const void* at = std::memchr(t_.data() + t, p_[i + 1], len_ - t + 1);
+          if (at == nullptr) {
+            t = len_;
+            r = kFail;
+            break;
+          }
+          t = static_cast<int>(static_cast<const std::uint8_t*>(at) - t_.data());
+        }
         if (row != nullptr && t > j && row[t - 1] != 0) {
           r = Decode(row[t - 1], t);
           break;
@@ -339,6 +364,8 @@ Result PatternMatch::Branch(int i, int e, int j, bool open_end, std::uint16_t* r
     }
     case CharClass::kAbbreviation: {
       // The fewest letters first: t = j+1 up to the end of the letter run.
+      // Known answers from later starts in the run are taken over as for
+      // the star.
       if (j > len_ || !IsLetter(t_[j])) return kFail;
       PrepareLetters();
       const int last = next_other_[j];

@@ -89,13 +89,22 @@ void ApplyStartupFolding(Matcher& m) {
 std::size_t FoldInto(const std::array<std::uint8_t, 256>& map, bool collapse_blanks,
                      std::string_view s, std::uint8_t* out) {
   const std::size_t n = std::min(s.size(), FoldedText::kCapacity);
+  if (!collapse_blanks) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = map[static_cast<std::uint8_t>(s[k])];
+    return n;
+  }
+  // Every byte is written; a blank after a blank (or at the start) is then
+  // overwritten by the next one. No branch per byte.
   std::size_t len = 0;
+  bool after_blank = true;
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint8_t c = map[static_cast<std::uint8_t>(s[k])];
-    if (collapse_blanks && c == kBlank && (len == 0 || out[len - 1] == kBlank)) continue;
-    out[len++] = c;
+    const bool blank = c == kBlank;
+    out[len] = c;
+    len += !(blank && after_blank);
+    after_blank = blank;
   }
-  if (collapse_blanks && len > 0 && out[len - 1] == kBlank) --len;
+  if (len > 0 && out[len - 1] == kBlank) --len;
   return len;
 }
 
