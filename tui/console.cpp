@@ -108,9 +108,11 @@ std::uint8_t Console::ReadRawKey() {
   const RawKey key = terminal_.ReadKey();
   switch (key.kind) {
     case RawKey::Kind::kBreak:
+      // The caret-C line goes on the program's screen and, as the report,
+      // on the normal screen that the terminal shows after the end.
       WriteText("^C\r\n");
       Present();
-      ExitProgram(255);
+      throw ProgramExit{255, "^C"};
     case RawKey::Kind::kExtended:
       pending_scan_ = key.code;
       return 0;

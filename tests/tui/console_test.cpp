@@ -118,6 +118,7 @@ TEST_F(ConsoleTest, ExtendedKeysArriveInTwoStepsAndBreakEndsWith255) {
     FAIL();
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, 255);
+    EXPECT_EQ(e.report, "^C");
   }
   EXPECT_EQ(Row(1, 1, 3), "^C ");
   EXPECT_EQ(terminal.presented().cells[0][0].ch, '^');  // shown before the end
