@@ -195,10 +195,12 @@ void LineEditor::Act(KeyCode k) {
       CodeEntry();
       break;
     case key::kShiftF10:
-      // Clears the window; the field comes back at the next redraw.
+      // Clears the window; the field comes back at the next redraw, but the
+      // cursor goes back at once to where the next character will go.
       con.SetTextAttribute(ui_.tk.colours.normal);
       con.ClearWindow();
       con.WriteText("Hallo \x01! ");
+      con.MoveCursor(x_ - 1 - offset_ + pos_, y_);
       break;
     default:
       Type(k);

@@ -341,9 +341,19 @@ TEST_F(LineEditorScreenTest, ShiftF10ClearsTheWindowWithAGreeting) {
   s.console().WriteText("Zeile\r\nZeile\r\n");
   Text255 text("abc");
   s.Press(keys::kShiftF10);
-  Edit(text, 1);
+  Edit(text, 2);
   EXPECT_EQ(Shown(1, 1, 10), "Hallo \x01!  ");
   EXPECT_EQ(Shown(2, 1, 5), "     ");
+  EXPECT_EQ(Shown(3, 1, 5), "     ");               // the field waits for the next redraw
+  EXPECT_EQ(s.terminal.presented().cursor_row, 3);  // but the cursor is on it
+  EXPECT_EQ(s.terminal.presented().cursor_column, 2);
+
+  s.console().SetWindow(1, 1, 80, 24);
+  s.console().MoveCursor(1, 3);
+  s.tk().editor.replace_initial_text = false;
+  s.Press({keys::kShiftF10, RawKey::Char('x')});
+  Edit(text, 2);
+  EXPECT_EQ(Shown(3, 1, 5), "axbc ");
 }
 
 TEST_F(LineEditorScreenTest, F7PromptsOnTheRowBelowTheField) {
