@@ -14,7 +14,8 @@
 // window's last column, where the console would wrap to the next row (and
 // scroll on the bottom row). In the 80-column screen this is the full
 // FieldWidth of 79; in narrower windows the field is narrower, and a longer
-// text scrolls inside it.
+// text scrolls inside it. A field that starts on the window's last column
+// has no room to show text: the cursor then stays on that cell.
 //
 // Scrolling: the cursor always stays inside the field. When it comes within
 // four cells of an edge behind which more text is hidden, the text scrolls

@@ -106,6 +106,12 @@ TEST_F(DialogsTest, AskYesNoAnswers) {
   }
 }
 
+TEST_F(DialogsTest, CtrlCInADialogEndsTheProgram) {
+  s.Press(keys::kCtrlC);
+  EXPECT_EQ(Run([&] { AskYesNo(s.ui(), "Wirklich?"); }), 0);
+  EXPECT_EQ(s.report, "");
+}
+
 TEST_F(DialogsTest, ShiftF10InAskYesNoClearsTheBoxAndKeepsTheDefault) {
   s.Press(keys::kShiftF10);
   bool yes = false;

@@ -176,6 +176,8 @@ const std::vector<EditCase>& Cases() {
      "x\x07", 3, false, {}},
     {"F7, Esc abandons only the code", "ab", 3, 0, Keys({kF7, "6", kEsc, kEnter}),
      "ab", 3, false, {}},
+    {"F7: 65536 above a valid code is too large, never that code", "ab", 3, 0,
+     Keys({kF7, "65601", kEnter, kEsc, kEnter}), "ab", 3, false, {}},
     {"F7 replaces an untouched text", "Haus", 1, kReplace, Keys({kF7, "66", kEnter, kEnter}),
      "B", 2, false, {}},
     {"F7 beeps under the toolkit's default set", "", 1, kDefaultChars, Keys({kF7, kEnter}),
