@@ -68,11 +68,14 @@ bool Eventually(Condition condition) {
 // One program in one tmux session on a server of its own.
 class TmuxRun {
  public:
-  TmuxRun(const std::string& program, int columns, int rows, const std::string& term) {
+  // `files` (name, bytes) are put into the program's folder before it starts.
+  TmuxRun(const std::string& program, int columns, int rows, const std::string& term,
+          const std::vector<std::pair<std::string, std::string>>& files = {}) {
     static int serial = 0;
     dir_ = fs::temp_directory_path() /
            ("kiv-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
     fs::create_directories(dir_);
+    for (const auto& [name, bytes] : files) std::ofstream(dir_ / name, std::ios::binary) << bytes;
     std::ofstream(dir_ / "run.sh") << "stty -a > stty_before\n"
                                       "sh -c 'echo $$ > pid; exec \"$0\"' \"$1\"\n"
                                       "code=$?\n"
@@ -123,6 +126,7 @@ class TmuxRun {
   // after the run, and as they are now, read from outside.
   std::string SttyNow() const { return Modes(Output("stty -a -F " + Format("#{pane_tty}"))); }
   bool AlternateScreen() const { return Format("#{alternate_on}") == "1"; }
+  const fs::path& Dir() const { return dir_; }
 
  private:
   std::string Tmux(const std::string& args) const {
@@ -406,6 +410,93 @@ TEST_P(TmuxProgramTest, WithoutATerminalOneLineAndNoEscapes) {
   EXPECT_EQ(err.find('\x1b'), std::string::npos);
   EXPECT_EQ(ReadFile(dir / "out"), "");
   fs::remove_all(dir);
+}
+
+// --- The program itself ---------------------------------------------------
+
+class TmuxKivTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(KIV_PROGRAM_BINARY)) GTEST_SKIP() << "kiv not built";
+  }
+};
+
+// Rows of the screen with their trailing blanks removed.
+std::vector<std::string> Lines(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::stringstream in(screen);
+  for (std::string line; std::getline(in, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(TmuxKivTest, BannerWindowExactly) {
+  TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color");
+  ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
+  const std::vector<std::string> lines = Lines(run.Screen());
+  ASSERT_GE(lines.size(), 4u);
+  const std::string bar = [] {
+    std::string b;
+    for (int i = 0; i < 47; ++i) b += "\xE2\x95\x90";  // ═
+    return b;
+  }();
+  EXPECT_EQ(lines[0], "\xE2\x95\x94" + bar + "\xE2\x95\x97");
+  EXPECT_EQ(lines[1], "\xE2\x95\x91KIV = Kivado" + std::string(35, ' ') + "\xE2\x95\x91");
+  EXPECT_EQ(lines[2].rfind("\xE2\x95\x91Version 1", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], "\xE2\x95\x9A" + bar + "\xE2\x95\x9D");
+  const auto cells = ParseCapture(run.ScreenWithColours());
+  // Light blue on blue, frame and text alike; the screen beside it black.
+  for (int column : {0, 1, 20, 48}) {
+    EXPECT_EQ(cells[1][column].foreground, 12) << column;  // terminal palette order
+    EXPECT_EQ(cells[1][column].background, 4) << column;
+  }
+  EXPECT_NE(cells[1][49].background, 4);
+  run.Keys("C-c");
+  EXPECT_EQ(run.Status(), 0);
+}
+
+TEST_F(TmuxKivTest, QuitInAnEmptyFolderWritesSevenEmptyStackFiles) {
+  TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color");
+  ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("Was tun?")) << run.Screen();
+  run.Keys("Escape");
+  ASSERT_TRUE(run.Shows("(j/n):  [j]")) << run.Screen();
+  EXPECT_TRUE(run.Shows("tats\xC3\xA4" "chlich beenden?"));
+  run.Keys("Enter");
+  EXPECT_EQ(run.Status(), 0);
+  EXPECT_FALSE(run.AlternateScreen());
+  for (int n = 0; n < 7; ++n) {
+    const fs::path file = run.Dir() / ("dp-" + std::to_string(n) + ".kiv");
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_EQ(fs::file_size(file), 0u) << file;
+  }
+}
+
+TEST_F(TmuxKivTest, StatisticsShowTheSizesOfTheStackFiles) {
+  std::string three = "Hund\tdog\t\r\nKatze\tcat\t\r\n";
+  TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color",
+              {{"en-3.kiv", three}, {"en-6.kiv", "Haus\thouse\t\r\n"}});
+  ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
+  run.Literal("en");
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("Kartei: en")) << run.Screen();
+  ASSERT_TRUE(run.Shows("Was tun?"));
+  const std::vector<std::string> lines = Lines(run.Screen());
+  EXPECT_NE(lines[3].find("6:       1       0       0"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[6].find("3:       2       0       0"), std::string::npos) << lines[6];
+  EXPECT_NE(lines[11].find(":       3       0       0"), std::string::npos) << lines[11];
+  run.Keys("Escape");
+  ASSERT_TRUE(run.Shows("(j/n):  [j]"));
+  run.Keys("n");  // declined: the loop goes on
+  ASSERT_TRUE(run.Shows("Was tun?"));
+  run.Keys("Escape");
+  ASSERT_TRUE(run.Shows("(j/n):  [j]"));
+  run.Keys("Enter");
+  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(ReadFile(run.Dir() / "en-3.kiv"), three);  // written back as read
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TmuxProgramTest,
