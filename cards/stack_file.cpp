@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "tui/dialogs.h"
 #include "tui/file_dialog.h"
@@ -65,21 +66,13 @@ CharSet CardTextForbidden(CardField field) {
 bool CardLineReadsBack(std::string_view question, std::string_view answer,
                        std::string_view remark) {
   if (LineTabs(question, answer, remark) < 0) return false;
-  // Every card passes through here when it is saved, so a table rather than
-  // the CharSets: bit 0 refused in every text, bit 1 in question and answer.
-  static constexpr std::array<std::uint8_t, 256> kRefused = [] {
-    std::array<std::uint8_t, 256> t{};
-    t[static_cast<std::uint8_t>(kCr)] = 3;
-    t[static_cast<std::uint8_t>(kCtrlZ)] = 3;
-    t[static_cast<std::uint8_t>(kTab)] = 2;
-    return t;
-  }();
-  auto clean = [](std::string_view text, std::uint8_t bits) {
-    for (char c : text)
-      if ((kRefused[static_cast<std::uint8_t>(c)] & bits) != 0) return false;
-    return true;
+  // Every card passes through here when it is saved: memchr scans fast.
+  auto holds = [](std::string_view text, char c) {
+    return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
   };
-  return clean(question, 3) && clean(answer, 3) && clean(remark, 1);
+  for (std::string_view text : {question, answer, remark})
+    if (holds(text, kCr) || holds(text, kCtrlZ)) return false;
+  return !holds(question, kTab) && !holds(answer, kTab);
 }
 
 std::string StackFileName(std::string_view index_name, int number) {
