@@ -37,7 +37,7 @@ Text255 NotSavedMessage(std::string_view index_name, int number) {
   Text255 text = "Stapel ";
   text += static_cast<char>('0' + number);
   text += " wurde nicht gespeichert (";
-  text += StackFileName(index_name, number);
+  text += DisplayForm(StackFileName(index_name, number)).view();
   text += ")";
   return text;
 }
@@ -112,7 +112,7 @@ CardTexts SplitCardLine(std::string_view v) {
 }
 
 Text255 MissingTabMessage(const Text255& line) {
-  return Text255("Die Zeile ") + line.view() +
+  return Text255("Die Zeile ") + DisplayForm(line).view() +
          " enh\x84lt keine \x9A"
          "bersetzung (Tabulator fehlt!).";
 }
@@ -174,7 +174,7 @@ void SaveStack(Tui& ui, std::string_view index_name, Stack& stack) {
     const std::string_view q = HeapTextView(unwritable->question);
     const bool cut = q.size() > kQuestionShown;
     ShowError(ui, NotSavedMessage(index_name, stack.number) + ": Die Karte \"" +
-                      q.substr(0, kQuestionShown) + (cut ? "...\"" : "\"") +
+                      DisplayForm(q.substr(0, kQuestionShown)).view() + (cut ? "...\"" : "\"") +
                       " pa\xE1t nicht in eine Zeile.");
     return;
   }
@@ -212,7 +212,7 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
   con.SetTextAttribute(ui.tk.colours.normal);
   con.WriteText("Kartei: ");
   con.SetTextAttribute(ui.tk.colours.highlight);
-  con.WriteText(index.index_name);
+  WriteDisplayForm(con, index.index_name);
   ui.tk.editor.replace_initial_text = false;
 }
 

@@ -1,6 +1,7 @@
 #include "tui/file_dialog.h"
 
 #include "tui/keys.h"
+#include "tui/line_editor.h"
 #include "tui/number_input.h"
 #include "tui/program_exit.h"
 
@@ -26,16 +27,17 @@ void OpenTextFile(Tui& ui, TextFile& file, std::string_view name, OpenMode mode)
     const int code = file.Open(current, mode);
     tk.number.last_io_error = code;
     if (code == 0) return;
-    if (code != kNoSuchFile && mode != OpenMode::kAppend) {
-      // 500 Hz then 400 Hz: a file error.
-      Beep(con, tone::kInsertLocked);
+    // A missing file is no error when reading (the learner is simply asked
+    // for another name) nor when appending; a missing folder when writing is.
+    if ((code != kNoSuchFile || mode == OpenMode::kWrite) && mode != OpenMode::kAppend) {
+      Beep(con, tone::kFileErrorHigh);
       Beep(con, tone::kFileErrorLow);
       con.WriteText("Fehler ");
       con.WriteInt(code);
       con.WriteText(
           " beim \x99"
           "ffnen von Datei ");
-      con.WriteText(ExpandPath(ui.files, current));
+      WriteDisplayForm(con, ExpandPath(ui.files, current));
       con.WriteNewLine();
     }
     Text255 edited = first;

@@ -40,6 +40,7 @@ inline constexpr unsigned kCannotMove = 165;
 inline constexpr unsigned kRefused = 330;
 inline constexpr unsigned kMenuUnknown = 440;
 inline constexpr unsigned kInsertLocked = 500;
+inline constexpr unsigned kFileErrorHigh = 500;  // then kFileErrorLow
 inline constexpr unsigned kFileErrorLow = 400;
 inline constexpr unsigned kOverwriteDelete = 600;
 inline constexpr unsigned kNoEscape = 660;

@@ -21,25 +21,29 @@ void UpperCaseText(Text255& t) {
 }
 }  // namespace
 
+std::uint8_t DisplayChar(std::uint8_t c) {
+  switch (c) {
+    case 7:
+    case 8:
+    case 13:
+    case 27:
+    case 127:
+      return 0xB1;
+    case 10:
+      return 0x14;
+    default:
+      return c;
+  }
+}
+
 Text255 DisplayForm(std::string_view text) {
   Text255 out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    switch (out.byte(i)) {
-      case 7:
-      case 8:
-      case 13:
-      case 27:
-      case 127:
-        out[i] = '\xB1';
-        break;
-      case 10:
-        out[i] = '\x14';
-        break;
-      default:
-        break;
-    }
-  }
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(DisplayChar(out.byte(i)));
   return out;
+}
+
+void WriteDisplayForm(Console& console, std::string_view text) {
+  for (char c : text) console.WriteChar(DisplayChar(static_cast<std::uint8_t>(c)));
 }
 
 LineEditor::LineEditor(Tui& ui, Text255& text, int start) : ui_(ui), text_(text), entry_(text) {

@@ -22,6 +22,7 @@
 // by as much as the cursor moved, so stepping is smooth and jumps (Home, End,
 // typing at the end) show the start or the end of the text.
 
+#include <cstdint>
 #include <string_view>
 
 #include "tui/keys.h"
@@ -32,7 +33,10 @@ namespace kiv {
 
 // The text as the field shows it: the codes that the console would act on
 // (7, 8, 13, 27, 127) become the shaded block 177, a line feed the pilcrow 20.
+std::uint8_t DisplayChar(std::uint8_t c);
 Text255 DisplayForm(std::string_view text);
+// Writes text of any length in its display form.
+void WriteDisplayForm(Console& console, std::string_view text);
 
 // One call of the editor, step by step; EditLine runs it to its end. Exposed
 // so that tests and the fuzzer can watch the cursor and the untouched state.

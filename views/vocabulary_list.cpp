@@ -11,9 +11,9 @@ void ListStack(Tui& ui, Stack& stack) {
   con.SetTextAttribute(ui.tk.colours.normal);
   ForEachCard(stack, [&](const Card& card) {
     // Stored bytes are shown as glyphs; none may act on the console.
-    con.WriteText(DisplayForm(HeapTextView(card.question)));
+    WriteDisplayForm(con, HeapTextView(card.question));
     con.MoveCursor(30, con.CursorRow());
-    con.WriteText(DisplayForm(HeapTextView(card.answer)));
+    WriteDisplayForm(con, HeapTextView(card.answer));
     con.WriteNewLine();
   });
   PressAnyKey(ui);

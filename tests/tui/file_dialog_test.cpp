@@ -165,7 +165,11 @@ TEST_F(FileDialogTest, WriteInAFolderThatDoesNotExistAsksAgain) {
   s.Press(keys::kEsc);
   EXPECT_EQ(Open(dir / "nix/a.kiv", OpenMode::kWrite), Session::kReturned);
   EXPECT_EQ(LastError(), kNoSuchFile);
-  EXPECT_EQ(s.Text(1, 1, 18), "Ausgabe-Datei-Name");
+  // Unlike a missing file to read, a missing folder to write into is an
+  // error the learner must see.
+  EXPECT_EQ(s.Text(1, 1, 10), "Fehler 2 b");
+  EXPECT_EQ(s.Text(2, 1, 18), "Ausgabe-Datei-Name");
+  EXPECT_EQ(s.Tones(), (Tones{500, 400}));
   EXPECT_FALSE(file.IsOpen());
 }
 
