@@ -25,10 +25,12 @@ done
 
 echo "== fuzz targets"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-for target in build-fuzz/fuzz/*_fuzz; do
-  [ -x "$target" ] || continue
-  echo "-- $(basename "$target")"
-  "$target" -max_total_time="${KIV_FUZZ_SECONDS:-20}" -print_final_stats=0 2>&1 | tail -n 2
+targets=()
+for source in fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+cmake --build --preset fuzz -j "$jobs" --target "${targets[@]}"
+for target in "${targets[@]}"; do
+  echo "-- $target"
+  "build-fuzz/fuzz/$target" -max_total_time="${KIV_FUZZ_SECONDS:-20}" -print_final_stats=0 2>&1 \
+    | tail -n 2
 done
 echo "== all tests passed"
