@@ -13,7 +13,9 @@ HeapText MakeHeapText(std::string_view text) {
   return h;
 }
 
-std::unique_ptr<Stack> MakeStack(std::uint8_t number) { return std::make_unique<Stack>(number); }
+std::unique_ptr<Stack> MakeStack(std::uint8_t number) {
+  return std::make_unique<Stack>(number);
+}
 
 Card* MakeCard(Stack& stack, std::string_view question, std::string_view answer,
                std::string_view remark) {
@@ -45,7 +47,9 @@ Card* NextCard(Stack& stack) {
   return stack.current;
 }
 
-void TakeCurrentCard(Stack& stack) { UnlinkCard(stack, stack.current); }
+void TakeCurrentCard(Stack& stack) {
+  UnlinkCard(stack, stack.current);
+}
 
 void UnlinkCard(Stack& stack, Card* card) {
   --stack.size;
@@ -64,7 +68,9 @@ void DeleteCurrentCard(Stack& stack) {
   FreeCard(card);
 }
 
-void FreeCard(Card* card) { delete card; }
+void FreeCard(Card* card) {
+  delete card;
+}
 
 Stack::~Stack() {
   if (current == nullptr) return;

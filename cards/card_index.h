@@ -21,12 +21,17 @@ namespace kiv {
 using HeapText = std::unique_ptr<std::uint8_t[]>;
 
 HeapText MakeHeapText(std::string_view text);
-inline void FreeHeapText(HeapText& h) { h.reset(); }
+inline void FreeHeapText(HeapText& h) {
+  h.reset();
+}
 // The stored text without a copy; empty for none.
 inline std::string_view HeapTextView(const HeapText& h) {
-  return h ? std::string_view(reinterpret_cast<const char*>(h.get() + 1), h[0]) : std::string_view();
+  return h ? std::string_view(reinterpret_cast<const char*>(h.get() + 1), h[0])
+           : std::string_view();
 }
-inline Text255 HeapTextValue(const HeapText& h) { return Text255(HeapTextView(h)); }
+inline Text255 HeapTextValue(const HeapText& h) {
+  return Text255(HeapTextView(h));
+}
 
 struct Card {
   HeapText question;

@@ -30,12 +30,13 @@ void Console::ClearWindow() {
   cursor_x_ = win_x1_, cursor_y_ = win_y1_;
 }
 
-void Console::ClearToLineEnd() { BlankRow(cursor_y_, cursor_x_, win_x2_); }
+void Console::ClearToLineEnd() {
+  BlankRow(cursor_y_, cursor_x_, win_x2_);
+}
 
 void Console::DeleteLine() {
   for (int y = cursor_y_; y < win_y2_; ++y)
-    for (int x = win_x1_; x <= win_x2_; ++x)
-      screen_.cells[y - 1][x - 1] = screen_.cells[y][x - 1];
+    for (int x = win_x1_; x <= win_x2_; ++x) screen_.cells[y - 1][x - 1] = screen_.cells[y][x - 1];
   BlankRow(win_y2_, win_x1_, win_x2_);
 }
 
@@ -90,7 +91,9 @@ void Console::WriteText(std::string_view text) {
   for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
 }
 
-void Console::WriteInt(long long value) { WriteText(std::to_string(value)); }
+void Console::WriteInt(long long value) {
+  WriteText(std::to_string(value));
+}
 
 void Console::Present() {
   screen_.cursor_column = cursor_x_;

@@ -56,7 +56,9 @@ KeyCode ReadKeyCode(Console& console, bool break_exits);
 KeyCode FoldScanCode(std::uint8_t scan);
 
 // A 120 ms tone.
-inline void Beep(Console& console, unsigned hz) { console.Tone(hz, kBeepMilliseconds); }
+inline void Beep(Console& console, unsigned hz) {
+  console.Tone(hz, kBeepMilliseconds);
+}
 
 inline KeyCode UpperCase(KeyCode k) {
   return (k >= 'a' && k <= 'z') ? static_cast<KeyCode>(k - 32) : k;

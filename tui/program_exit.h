@@ -16,7 +16,9 @@ struct ProgramExit {
 // outside the 0..255 range of real exit statuses so a test can tell it apart.
 inline constexpr int kScriptExhausted = 1000;
 
-[[noreturn]] inline void ExitProgram(int code) { throw ProgramExit{code, {}}; }
+[[noreturn]] inline void ExitProgram(int code) {
+  throw ProgramExit{code, {}};
+}
 // Ends the program with a one-line run-time error report naming the code.
 [[noreturn]] inline void AbortProgram(int code) {
   throw ProgramExit{code, "KIV: Laufzeitfehler " + std::to_string(code)};

@@ -16,6 +16,8 @@ RawKey ScriptedTerminal::ReadKey() {
   return key;
 }
 
-void ScriptedTerminal::Tone(unsigned hz, unsigned ms) { tones_.push_back({hz, ms}); }
+void ScriptedTerminal::Tone(unsigned hz, unsigned ms) {
+  tones_.push_back({hz, ms});
+}
 
 }  // namespace kiv

@@ -15,7 +15,7 @@ class Text255 {
   static constexpr std::size_t kCapacity = 255;
 
   constexpr Text255() = default;
-  constexpr Text255(std::string_view s) { Assign(s); }  // NOLINT: implicit by design
+  constexpr Text255(std::string_view s) { Assign(s); }                // NOLINT: implicit by design
   constexpr Text255(const char* s) : Text255(std::string_view(s)) {}  // NOLINT
 
   constexpr void Assign(std::string_view s) {

@@ -4,7 +4,9 @@
 
 namespace kiv {
 
-void SetTitle(TextWindow& w, std::string_view title) { w.title = title.substr(0, 78); }
+void SetTitle(TextWindow& w, std::string_view title) {
+  w.title = title.substr(0, 78);
+}
 
 void ActivateWindow(Tui& ui, TextWindow& w, int dx1, int dy1, int dx2, int dy2) {
   Colours& c = ui.tk.colours;

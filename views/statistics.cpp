@@ -5,7 +5,9 @@
 namespace kiv {
 
 namespace {
-constexpr std::string_view kHeader = "Stapel  Gr\x94\xE1" "e  gewu\xE1t  n.gew.";
+constexpr std::string_view kHeader =
+    "Stapel  Gr\x94\xE1"
+    "e  gewu\xE1t  n.gew.";
 
 void WriteRightAligned(Console& con, Count n, int width) {
   char buffer[24];

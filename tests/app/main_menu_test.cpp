@@ -16,7 +16,9 @@ class MainMenuTest : public ::testing::Test {
     for (int n = 0; n < kStackCount; ++n) s.program.index.stacks[n] = MakeStack(std::uint8_t(n));
     s.program.choice = '3';
   }
-  int Menu() { return s.Run([&] { MainMenu(s.program); }); }
+  int Menu() {
+    return s.Run([&] { MainMenu(s.program); });
+  }
   Session s;
 };
 
@@ -24,9 +26,7 @@ TEST_F(MainMenuTest, LinesWithoutCurrentCardAndCursorOnTheProposal) {
   s.Press(keys::kEnter);
   std::vector<std::string> rows;
   s.terminal.Push(RawKey::Char('x'));  // keeps the menu open to look at it
-  s.Run([&] {
-    MainMenu(s.program);
-  });
+  s.Run([&] { MainMenu(s.program); });
   const ScreenImage& shown = s.terminal.presented();
   auto row = [&](int r) {
     std::string t;
@@ -35,10 +35,16 @@ TEST_F(MainMenuTest, LinesWithoutCurrentCardAndCursorOnTheProposal) {
   };
   EXPECT_EQ(row(15), "\xBAGib eine der hervorgehobenen \xBA");
   EXPECT_EQ(row(16), "\xBATasten ein:                  \xBA");
-  EXPECT_EQ(row(18), "\xBA" "0...6: Stapel abfragen       \xBA");
+  EXPECT_EQ(row(18),
+            "\xBA"
+            "0...6: Stapel abfragen       \xBA");
   EXPECT_EQ(row(19), "\xBAneue Vokabeln Eingeben       \xBA");
-  EXPECT_EQ(row(20), "\xBA" "Frage suchen                 \xBA");
-  EXPECT_EQ(row(21), "\xBA" "Esc = Programm beenden       \xBA");
+  EXPECT_EQ(row(20),
+            "\xBA"
+            "Frage suchen                 \xBA");
+  EXPECT_EQ(row(21),
+            "\xBA"
+            "Esc = Programm beenden       \xBA");
   EXPECT_EQ(row(22), "\xBA(Gib Return ein f\x81r: 3)      \xBA");
   EXPECT_EQ(row(23), "\xBA                             \xBA");
   EXPECT_EQ(shown.cells[21][71].attr, 0x4F);  // the proposal in the accent colour
@@ -57,7 +63,9 @@ TEST_F(MainMenuTest, RemarkLineWithACurrentCard) {
   const ScreenImage& shown = s.terminal.presented();
   std::string r18;
   for (int x = 50; x <= 80; ++x) r18 += char(shown.cells[17][x - 1].ch);
-  EXPECT_EQ(r18, "\xBA" "Bemerkung hinzuf\x81gen         \xBA");
+  EXPECT_EQ(r18,
+            "\xBA"
+            "Bemerkung hinzuf\x81gen         \xBA");
   EXPECT_EQ(shown.cursor_row, 23);
 }
 

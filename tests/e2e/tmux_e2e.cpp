@@ -464,7 +464,9 @@ TEST_F(TmuxKivTest, QuitInAnEmptyFolderWritesSevenEmptyStackFiles) {
   ASSERT_TRUE(run.Shows("Was tun?")) << run.Screen();
   run.Keys("Escape");
   ASSERT_TRUE(run.Shows("(j/n):  [j]")) << run.Screen();
-  EXPECT_TRUE(run.Shows("tats\xC3\xA4" "chlich beenden?"));
+  EXPECT_TRUE(
+      run.Shows("tats\xC3\xA4"
+                "chlich beenden?"));
   run.Keys("Enter");
   EXPECT_EQ(run.Status(), 0);
   EXPECT_FALSE(run.AlternateScreen());

@@ -64,8 +64,8 @@ TEST_F(ConsoleTest, LineFeedInTheBottomRowScrollsOnlyTheWindow) {
 TEST_F(ConsoleTest, RejectedRectanglesAndMovesAreIgnored) {
   console.SetWindow(5, 5, 20, 10);
   console.MoveCursor(3, 4);
-  for (auto [x1, y1, x2, y2] : {std::array{0, 1, 10, 10}, {1, 1, 81, 10}, {1, 1, 80, 26},
-                                {10, 1, 9, 5}, {1, 6, 5, 5}}) {
+  for (auto [x1, y1, x2, y2] :
+       {std::array{0, 1, 10, 10}, {1, 1, 81, 10}, {1, 1, 80, 26}, {10, 1, 9, 5}, {1, 6, 5, 5}}) {
     console.SetWindow(x1, y1, x2, y2);
     EXPECT_EQ(console.WindowWidth(), 16);
     EXPECT_EQ(console.CursorColumn(), 3);

@@ -15,12 +15,12 @@ TEST(KeysTest, ExtendedKeysFoldToOneByte) {
     KeyCode expected;
   };
   const Case cases[] = {
-      {RawKey::Char('a'), 'a'},         {RawKey::Char(0x84), 0x84},
-      {RawKey::Extended(59), 187},      {RawKey::Extended(20), 148},  // Alt-T types ö
-      {RawKey::Extended(16), 144},      {RawKey::Extended(132), 26},  // Ctrl-PgUp
-      {RawKey::Extended(97), 12},       {RawKey::Extended(133), 12},  // Ctrl-F4, F11
-      {RawKey::Extended(134), 12},      {RawKey::Extended(141), 12},  // F12, Ctrl-Up
-      {RawKey::Extended(255), 12},      {RawKey::Extended(115), 243},
+      {RawKey::Char('a'), 'a'},    {RawKey::Char(0x84), 0x84},
+      {RawKey::Extended(59), 187}, {RawKey::Extended(20), 148},  // Alt-T types ö
+      {RawKey::Extended(16), 144}, {RawKey::Extended(132), 26},  // Ctrl-PgUp
+      {RawKey::Extended(97), 12},  {RawKey::Extended(133), 12},  // Ctrl-F4, F11
+      {RawKey::Extended(134), 12}, {RawKey::Extended(141), 12},  // F12, Ctrl-Up
+      {RawKey::Extended(255), 12}, {RawKey::Extended(115), 243},
   };
   for (const Case& c : cases) {
     Session s;

@@ -20,7 +20,8 @@ TEST(WindowsTest, OpeningTheMenuDrawsFrameTitleAndClearedInterior) {
   s.console().SetTextAttribute(0x4F);
   s.console().WriteText(Repeat("x", 80 * 25 - 1));  // the last cell would scroll
   OpenWindow(s.ui(), s.tk().windows.menu);
-  EXPECT_EQ(s.Text(14, 50, 31), "\xC9" + Repeat("\xCD", 8) + " Was tun? " + Repeat("\xCD", 11) + "\xBB");
+  EXPECT_EQ(s.Text(14, 50, 31),
+            "\xC9" + Repeat("\xCD", 8) + " Was tun? " + Repeat("\xCD", 11) + "\xBB");
   EXPECT_EQ(s.Text(14, 59, 10), " Was tun? ");
   for (int row = 15; row <= 23; ++row) {
     EXPECT_EQ(s.Text(row, 50, 31), "\xBA" + Repeat(" ", 29) + "\xBA") << row;
@@ -86,8 +87,13 @@ TEST(WindowsTest, DividerFramedLineAndClose) {
   TextWindow& w = s.tk().windows.stats;
   OpenWindow(s.ui(), w);
   ActivateWindow(s.ui(), w, 0, 1, 0, 0);
-  WriteFramedLine(s.ui(), "Stapel  Gr\x94\xE1" "e  gewu\xE1t  n.gew.", w);
-  EXPECT_EQ(s.Text(2, 50, 31), "\xBAStapel  Gr\x94\xE1" "e  gewu\xE1t  n.gew.\xBA");
+  WriteFramedLine(s.ui(),
+                  "Stapel  Gr\x94\xE1"
+                  "e  gewu\xE1t  n.gew.",
+                  w);
+  EXPECT_EQ(s.Text(2, 50, 31),
+            "\xBAStapel  Gr\x94\xE1"
+            "e  gewu\xE1t  n.gew.\xBA");
   EXPECT_EQ(s.console().CursorColumn(), 1);  // interior, row after the line
   EXPECT_EQ(s.console().CursorRow(), 2);
   DrawDivider(s.ui(), 2, w);

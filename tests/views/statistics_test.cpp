@@ -20,7 +20,9 @@ class StatisticsTest : public ::testing::Test {
 
 TEST_F(StatisticsTest, EmptyIndexShowsZerosInTheNormalColour) {
   ShowStatistics(s.ui(), index);
-  EXPECT_EQ(s.Text(2, 50, 31), "\xBAStapel  Gr\x94\xE1" "e  gewu\xE1t  n.gew.\xBA");
+  EXPECT_EQ(s.Text(2, 50, 31),
+            "\xBAStapel  Gr\x94\xE1"
+            "e  gewu\xE1t  n.gew.\xBA");
   EXPECT_EQ(s.Text(3, 50, 1), "\xC7");
   EXPECT_EQ(s.Text(11, 80, 1), "\xB6");
   EXPECT_EQ(s.Text(4, 51, 28), "  6:       0       0       0");

@@ -68,11 +68,18 @@ TEST_F(VocabularyListTest, ListStackKeepsRingOrderAndTheCurrentCard) {
 }
 
 TEST_F(VocabularyListTest, ControlBytesInCardsAreShownAsGlyphsAndNeverAct) {
-  MakeCard(*index.stacks[0], "a\rb\nc\x07" "d\x08", "x", "");
+  MakeCard(*index.stacks[0],
+           "a\rb\nc\x07"
+           "d\x08",
+           "x", "");
   s.console().SetWindow(1, 1, 80, 24);
   s.Type(" ");
   s.Run([&] { ListStack(s.ui(), *index.stacks[0]); });
-  EXPECT_EQ(s.Text(1, 1, 8), "a\xB1" "b\x14" "c\xB1" "d\xB1");
+  EXPECT_EQ(s.Text(1, 1, 8),
+            "a\xB1"
+            "b\x14"
+            "c\xB1"
+            "d\xB1");
   EXPECT_TRUE(s.Tones().empty());
 }
 
