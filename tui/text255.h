@@ -64,6 +64,9 @@ class Text255 {
     return a.view() == b.view();
   }
   friend constexpr bool operator==(const Text255& a, std::string_view b) { return a.view() == b; }
+  friend constexpr bool operator==(const Text255& a, const char* b) {
+    return a.view() == std::string_view(b);
+  }
 
  private:
   std::array<char, kCapacity> data_{};
