@@ -194,6 +194,27 @@ TEST_F(CardFilesTest, ALineWithoutTabIsReportedAndKeptAsTheQuestion) {
   EXPECT_EQ(Cards(*stack), (Strings{"Haus|house|", "ohne Tabulator||", "||", "Baum|tree|"}));
 }
 
+TEST_F(CardFilesTest, ControlBytesOfALineWithoutTabAreShownAsGlyphs) {
+  WriteBytes(File(0),
+             "a\x07"
+             "b\nc\x08"
+             "d\r\n");
+  s.Press(keys::kEnter);
+  std::unique_ptr<Stack> stack;
+  EXPECT_EQ(s.Run([&] { stack = LoadStack(ui, index.index_name, 0); }), Session::kReturned);
+  EXPECT_NE(MessageText().find("Die Zeile a\xB1"
+                               "b\x14"
+                               "c\xB1"
+                               "d enh"),
+            std::string::npos)
+      << MessageText();
+  EXPECT_TRUE(s.Tones().empty());  // the bell byte did not ring
+  EXPECT_EQ(HeapTextView(stack->current->question),
+            "a\x07"
+            "b\nc\x08"
+            "d");
+}
+
 TEST_F(CardFilesTest, AReadErrorEndsTheProgramWithItsCode) {
   WriteBytes(File(1), "q\ta\t\r\n");
   files.FailAt(FileStep::kRead, 1, EIO);
