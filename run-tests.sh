@@ -5,15 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config libgtest-dev
-          libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev tmux)
-missing=()
-for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-if ((${#missing[@]})); then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+.ci/install-packages cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config \
+  libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev tmux
 
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
