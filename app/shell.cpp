@@ -76,8 +76,7 @@ void Dispatch(Program& p) {
       SaveCardIndex(ui, p.index);
       break;
     case 'W':
-      SwitchCardIndex(ui, p.index);
-      p.current_card = nullptr;
+      SwitchCardIndex(ui, p.index, p.current_card);
       break;
     default:
       if (IsMenuKey(p.choice)) break;  // a command still to come

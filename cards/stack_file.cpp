@@ -216,8 +216,9 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
   ui.tk.editor.replace_initial_text = false;
 }
 
-void SwitchCardIndex(Tui& ui, CardIndex& index) {
+void SwitchCardIndex(Tui& ui, CardIndex& index, Card*& current_card) {
   FreeCardIndex(index);
+  current_card = nullptr;  // it was freed with its stack
   ChooseCardIndex(ui, index, false);
 }
 

@@ -93,7 +93,7 @@ void FreeCardIndex(CardIndex& index);
 // nothing read or written.
 void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up);
 // The command "W": drops the index in memory, unsaved changes included, and
-// chooses one anew. The caller clears its reference to the current card.
-void SwitchCardIndex(Tui& ui, CardIndex& index);
+// with it the current card, and chooses one anew.
+void SwitchCardIndex(Tui& ui, CardIndex& index, Card*& current_card);
 
 }  // namespace kiv

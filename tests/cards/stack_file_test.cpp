@@ -502,9 +502,10 @@ TEST_F(CardFilesTest, EscAfterSwitchingReloadsTheSameIndex) {
   const std::string name(index.index_name.view());
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   DeleteCurrentCard(*index.stacks[0]);
-  MakeCard(*index.stacks[1], "neu", "new", "");
+  Card* current = MakeCard(*index.stacks[1], "neu", "new", "");
   s.Press(keys::kEsc);
-  ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index); }), Session::kReturned);
+  ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index, current); }), Session::kReturned);
+  EXPECT_EQ(current, nullptr);
   EXPECT_EQ(index.index_name.view(), name);
   EXPECT_EQ(Cards(*index.stacks[0]), (Strings{"q1|a|", "q2|a|"}));
   EXPECT_EQ(index.stacks[1]->size, 0);
