@@ -1,7 +1,9 @@
 // Process entry: opens the real terminal, runs the program, and on every way
 // out restores the terminal before anything is printed on the normal screen.
+// Messages printed here are for the host's terminal, in its UTF-8.
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -21,15 +23,19 @@ int main() {
   kiv::PosixFileSystem files;
   kiv::ProgramExit end{0, {}};
   try {
-    kiv::Program program(*terminal, files);
-    kiv::RunProgram(program);
+    // Never freed: at the end the system takes the memory back at once,
+    // where freeing every card of a large index one by one would take a
+    // noticeable while.
+    kiv::Program* program = new kiv::Program(*terminal, files);
+    kiv::RunProgram(*program);
   } catch (const kiv::ProgramExit& e) {
     end = e;
   } catch (const std::bad_alloc&) {
-    // Turbo-era run-time error number for an exhausted heap.
+    // The classic run-time error number for an exhausted heap.
     end = kiv::ProgramExit{203, "KIV: Laufzeitfehler 203 (Speicher ersch\xC3\xB6pft)"};
   }
   terminal.reset();  // the terminal is as it was found from here on
   if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
-  return end.code;
+  std::fflush(nullptr);
+  std::_Exit(end.code);
 }
