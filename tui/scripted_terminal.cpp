@@ -6,7 +6,6 @@ namespace kiv {
 
 void ScriptedTerminal::Present(const ScreenImage& screen) {
   presented_ = screen;
-  ++presents_;
 }
 
 RawKey ScriptedTerminal::ReadKey() {

@@ -25,15 +25,12 @@ class ScriptedTerminal : public Terminal {
   void Push(RawKey key) { keys_.push_back(key); }
   bool Exhausted() const { return keys_.empty(); }
   const std::vector<ToneRecord>& tones() const { return tones_; }
-  void ClearTones() { tones_.clear(); }
   const ScreenImage& presented() const { return presented_; }
-  int presents() const { return presents_; }
 
  private:
   std::deque<RawKey> keys_;
   std::vector<ToneRecord> tones_;
   ScreenImage presented_;
-  int presents_ = 0;
 };
 
 }  // namespace kiv
