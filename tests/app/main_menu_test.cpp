@@ -24,9 +24,8 @@ class MainMenuTest : public ::testing::Test {
 
 TEST_F(MainMenuTest, LinesWithoutCurrentCardAndCursorOnTheProposal) {
   s.Press(keys::kEnter);
-  std::vector<std::string> rows;
-  s.terminal.Push(RawKey::Char('x'));  // keeps the menu open to look at it
   s.Run([&] { MainMenu(s.program); });
+  // What the learner saw while the menu waited for the key.
   const ScreenImage& shown = s.terminal.presented();
   auto row = [&](int r) {
     std::string t;
@@ -57,7 +56,6 @@ TEST_F(MainMenuTest, LinesWithoutCurrentCardAndCursorOnTheProposal) {
 
 TEST_F(MainMenuTest, RemarkLineWithACurrentCard) {
   s.program.current_card = MakeCard(*s.program.index.stacks[0], "Haus", "house", "");
-  s.Press(keys::kEnter);
   s.Press(keys::kEnter);
   s.Run([&] { MainMenu(s.program); });
   const ScreenImage& shown = s.terminal.presented();
