@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/program.h"
-#include "tui/posix_file_system.h"
-#include "tui/posix_terminal.h"
-#include "tui/program_exit.h"
+#include "base/program_exit.h"
+#include "platform/posix_file_system.h"
+#include "platform/posix_terminal.h"
 
 int main() {
   std::string error;

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "base/text255.h"
 #include "cards/card_index.h"
 #include "matcher/matcher.h"
 #include "tui/console.h"
-#include "tui/text255.h"
 #include "tui/toolkit.h"
 
 namespace kiv {

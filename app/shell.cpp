@@ -1,10 +1,10 @@
 #include "app/shell.h"
 
 #include "app/main_menu.h"
+#include "base/program_exit.h"
 #include "cards/stack_file.h"
 #include "matcher/matcher.h"
 #include "tui/dialogs.h"
-#include "tui/program_exit.h"
 #include "views/vocabulary_list.h"
 
 namespace kiv {

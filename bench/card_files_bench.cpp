@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "cards/stack_file.h"
+#include "platform/posix_file_system.h"
+#include "platform/scripted_terminal.h"
 #include "tui/console.h"
-#include "tui/posix_file_system.h"
-#include "tui/scripted_terminal.h"
 #include "tui/toolkit.h"
 
 namespace kiv {

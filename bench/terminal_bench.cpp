@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tui/key_decoder.h"
-#include "tui/renderer.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
 
 namespace kiv {
 namespace {

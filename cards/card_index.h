@@ -14,7 +14,7 @@
 #include <memory>
 #include <string_view>
 
-#include "tui/text255.h"
+#include "base/text255.h"
 
 namespace kiv {
 

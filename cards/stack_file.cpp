@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/program_exit.h"
 #include "tui/dialogs.h"
 #include "tui/file_dialog.h"
 #include "tui/line_editor.h"
-#include "tui/program_exit.h"
 #include "tui/windows.h"
 
 namespace kiv {

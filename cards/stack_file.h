@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/program_exit.h"  // read and write errors end the program
+#include "base/text255.h"
 #include "cards/card_index.h"
-#include "tui/program_exit.h"  // read and write errors end the program
-#include "tui/text255.h"
-#include "tui/text_file.h"
+#include "platform/text_file.h"
 #include "tui/toolkit.h"
 
 namespace kiv {

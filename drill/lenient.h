@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "base/text255.h"
 #include "matcher/matcher.h"
-#include "tui/text255.h"
 
 namespace kiv {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tui/key_decoder.h"
+#include "platform/key_decoder.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/program_exit.h"
+#include "platform/posix_file_system.h"
+#include "platform/scripted_terminal.h"
 #include "tui/console.h"
 #include "tui/line_editor.h"
-#include "tui/posix_file_system.h"
-#include "tui/program_exit.h"
-#include "tui/scripted_terminal.h"
 #include "tui/toolkit.h"
 
 namespace {

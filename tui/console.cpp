@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tui/program_exit.h"
+#include "base/program_exit.h"
 
 namespace kiv {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "tui/screen.h"
-#include "tui/terminal.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
 
 namespace kiv {
 

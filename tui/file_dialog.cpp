@@ -1,9 +1,9 @@
 #include "tui/file_dialog.h"
 
+#include "base/program_exit.h"
 #include "tui/keys.h"
 #include "tui/line_editor.h"
 #include "tui/number_input.h"
-#include "tui/program_exit.h"
 
 namespace kiv {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "tui/text_file.h"
+#include "platform/text_file.h"
 #include "tui/toolkit.h"
 
 namespace kiv {

@@ -1,6 +1,6 @@
 #include "tui/keys.h"
 
-#include "tui/program_exit.h"
+#include "base/program_exit.h"
 
 namespace kiv {
 

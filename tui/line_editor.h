@@ -25,8 +25,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text255.h"
 #include "tui/keys.h"
-#include "tui/text255.h"
 #include "tui/toolkit.h"
 
 namespace kiv {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tui/text255.h"
+#include "base/text255.h"
 #include "tui/toolkit.h"
 
 namespace kiv {

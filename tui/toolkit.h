@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/text255.h"
 #include "tui/console.h"
 #include "tui/keys.h"
-#include "tui/text255.h"
 #include "tui/windows.h"
 
 namespace kiv {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_file.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/session.h"
-#include "tui/text_file.h"
 
 namespace kiv::test {
 namespace {

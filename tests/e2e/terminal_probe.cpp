@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "tui/posix_terminal.h"
-#include "tui/program_exit.h"
-#include "tui/screen.h"
+#include "base/program_exit.h"
+#include "platform/posix_terminal.h"
+#include "platform/screen.h"
 
 namespace {
 

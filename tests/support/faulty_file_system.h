@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tui/posix_file_system.h"
+#include "platform/posix_file_system.h"
 
 namespace kiv::test {
 

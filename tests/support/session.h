@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/program.h"
-#include "tui/posix_file_system.h"
-#include "tui/program_exit.h"
-#include "tui/scripted_terminal.h"
+#include "base/program_exit.h"
+#include "platform/posix_file_system.h"
+#include "platform/scripted_terminal.h"
 
 namespace kiv::test {
 

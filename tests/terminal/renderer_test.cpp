@@ -1,12 +1,12 @@
-#include "tui/renderer.h"
+#include "platform/renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "tui/cp437.h"
-#include "tui/terminal_profile.h"
+#include "platform/cp437.h"
+#include "platform/terminal_profile.h"
 #include "vterm_emulator.h"
 
 namespace kiv {

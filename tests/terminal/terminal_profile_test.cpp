@@ -1,4 +1,4 @@
-#include "tui/terminal_profile.h"
+#include "platform/terminal_profile.h"
 
 #include <gtest/gtest.h>
 

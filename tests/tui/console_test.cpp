@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tui/program_exit.h"
-#include "tui/scripted_terminal.h"
+#include "base/program_exit.h"
+#include "platform/scripted_terminal.h"
 
 namespace kiv {
 namespace {

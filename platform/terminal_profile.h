@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tui/key_decoder.h"
-#include "tui/renderer.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
 
 namespace kiv {
 

@@ -1,10 +1,10 @@
-#include "tui/renderer.h"
+#include "platform/renderer.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "tui/cp437.h"
+#include "platform/cp437.h"
 
 namespace kiv {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The real file services, on POSIX calls.
 
-#include "tui/file_system.h"
+#include "platform/file_system.h"
 
 namespace kiv {
 

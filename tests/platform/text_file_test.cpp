@@ -1,4 +1,4 @@
-#include "tui/text_file.h"
+#include "platform/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

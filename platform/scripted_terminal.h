@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "tui/terminal.h"
+#include "platform/terminal.h"
 
 namespace kiv {
 

@@ -1,9 +1,9 @@
-#include "tui/key_decoder.h"
+#include "platform/key_decoder.h"
 
 #include <array>
 #include <utility>
 
-#include "tui/cp437.h"
+#include "platform/cp437.h"
 
 namespace kiv {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tui/screen.h"
+#include "platform/screen.h"
 
 namespace kiv {
 

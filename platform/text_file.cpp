@@ -1,11 +1,11 @@
-#include "tui/text_file.h"
+#include "platform/text_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "tui/file_system.h"
+#include "platform/file_system.h"
 
 namespace kiv {
 

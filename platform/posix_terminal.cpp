@@ -1,4 +1,4 @@
-#include "tui/posix_terminal.h"
+#include "platform/posix_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,10 +15,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "tui/key_decoder.h"
-#include "tui/program_exit.h"
-#include "tui/renderer.h"
-#include "tui/terminal_profile.h"
+#include "base/program_exit.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+#include "platform/terminal_profile.h"
 
 namespace kiv {
 

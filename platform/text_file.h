@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "tui/text255.h"
+#include "base/text255.h"
 
 namespace kiv {
 

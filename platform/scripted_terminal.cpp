@@ -1,6 +1,6 @@
-#include "tui/scripted_terminal.h"
+#include "platform/scripted_terminal.h"
 
-#include "tui/program_exit.h"
+#include "base/program_exit.h"
 
 namespace kiv {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "tui/screen.h"
+#include "platform/screen.h"
 
 namespace kiv {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tui/terminal.h"
+#include "platform/terminal.h"
 
 namespace kiv {
 

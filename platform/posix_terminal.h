@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "tui/terminal.h"
+#include "platform/terminal.h"
 
 namespace kiv {
 
