@@ -3,10 +3,10 @@
 // services that every dialog works on. One Program owns one Tui.
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <string>
 
+#include "base/char_set.h"
 #include "base/text255.h"
 #include "tui/console.h"
 #include "tui/keys.h"
@@ -15,8 +15,6 @@
 namespace kiv {
 
 class FileSystem;
-
-using CharSet = std::bitset<256>;
 
 struct Colours {
   std::uint8_t normal = 7;
