@@ -2,31 +2,18 @@
 
 #include <string_view>
 
+#include "app/commands.h"
 #include "views/statistics.h"
 
 namespace kiv {
 
 namespace {
 
-// One menu line: pieces alternate between normal and accent colour, starting
-// with normal. Every line is 31 characters, so it fills one row of the menu
-// area, frame sides included, and wraps to the next.
-struct MenuLine {
-  std::string_view pieces[5];
-};
-
 constexpr MenuLine kHead[] = {
     {{"\xBAGib eine der hervorgehobenen \xBA"}},
     {{"\xBATasten ein:                  \xBA"}},
     {{"\xC7\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
       "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB6"}},
-};
-constexpr MenuLine kRemark = {{"\xBA", "B", "emerkung hinzuf\x81gen         \xBA"}};
-constexpr MenuLine kBody[] = {
-    {{"\xBA", "0", "...", "6", ": Stapel abfragen       \xBA"}},
-    {{"\xBAneue Vokabeln ", "E", "ingeben       \xBA"}},
-    {{"\xBA", "F", "rage suchen                 \xBA"}},
-    {{"\xBA", "Esc", " = Programm beenden       \xBA"}},
 };
 constexpr std::string_view kProposalHead = "\xBA(Gib Return ein f\x81r: ";
 constexpr std::string_view kProposalTail = ")      \xBA";
@@ -44,24 +31,7 @@ void WriteLine(Tui& ui, const MenuLine& line) {
 }  // namespace
 
 bool IsMenuKey(KeyCode k) {
-  switch (k) {
-    case key::kEnter:
-    case key::kEsc:
-    case '!':
-    case '@':
-    case 'A':
-    case 'B':
-    case 'E':
-    case 'F':
-    case 'L':
-    case 'O':
-    case 'S':
-    case 'W':
-    case 'Z':
-      return true;
-    default:
-      return k >= '0' && k <= '6';
-  }
+  return k == key::kEnter || FindCommand(k) != nullptr;
 }
 
 void MainMenu(Program& p) {
@@ -71,8 +41,11 @@ void MainMenu(Program& p) {
   OpenWindow(ui, w);
   ActivateWindow(ui, w, 0, 1, 0, 0);
   for (const MenuLine& line : kHead) WriteLine(ui, line);
-  if (p.current_card != nullptr) WriteLine(ui, kRemark);
-  for (const MenuLine& line : kBody) WriteLine(ui, line);
+  for (const Command& c : Commands()) {
+    if (c.line.empty()) continue;
+    if (c.shows == MenuShows::kWithCurrentCard && p.current_card == nullptr) continue;
+    WriteLine(ui, c.line);
+  }
   ui.console.WriteText(kProposalHead);
   SaveCursor(ui, w);
   ui.console.SetTextAttribute(ui.tk.colours.accent);

@@ -1,11 +1,11 @@
 #include "app/shell.h"
 
+#include "app/commands.h"
 #include "app/main_menu.h"
 #include "base/program_exit.h"
 #include "cards/stack_file.h"
 #include "matcher/matcher.h"
 #include "tui/dialogs.h"
-#include "views/vocabulary_list.h"
 
 namespace kiv {
 
@@ -60,28 +60,11 @@ void StartUp(Program& p) {
 }
 
 void Dispatch(Program& p) {
-  Tui& ui = p.ui;
-  switch (p.choice) {
-    case key::kEsc:
-    case '!':
-      break;
-    case 'L':
-      // Into the area the closed menu leaves active.
-      ListStack(ui, *p.index.stacks[0]);
-      break;
-    case 'Z':
-      VocabularyList(ui, p.index);
-      break;
-    case 'S':
-      SaveCardIndex(ui, p.index);
-      break;
-    case 'W':
-      SwitchCardIndex(ui, p.index, p.current_card);
-      break;
-    default:
-      if (IsMenuKey(p.choice)) break;  // a command still to come
-      ShowError(ui, "Mit dieser Antwort kann ich nichts anfangen.");
-      break;
+  const Command* command = FindCommand(p.choice);
+  if (command == nullptr) {
+    ShowError(p.ui, "Mit dieser Antwort kann ich nichts anfangen.");
+  } else if (command->run != nullptr) {
+    command->run(p);
   }
 }
 

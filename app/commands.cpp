@@ -1,0 +1,63 @@
+#include "app/commands.h"
+
+#include "cards/stack_file.h"
+#include "views/vocabulary_list.h"
+
+namespace kiv {
+
+namespace {
+
+void ListStackZero(Program& p) {
+  // Into the area that the closed menu leaves active.
+  ListStack(p.ui, *p.index.stacks[0]);
+}
+void ListVocabulary(Program& p) {
+  VocabularyList(p.ui, p.index);
+}
+void Save(Program& p) {
+  SaveCardIndex(p.ui, p.index);
+}
+void Switch(Program& p) {
+  SwitchCardIndex(p.ui, p.index, p.current_card);
+}
+
+// In the order of the menu's lines; the hidden commands follow.
+constexpr Command kCommands[] = {
+    {'B',
+     nullptr,
+     {{"\xBA", "B", "emerkung hinzuf\x81gen         \xBA"}},
+     MenuShows::kWithCurrentCard},
+    {'0', nullptr, {{"\xBA", "0", "...", "6", ": Stapel abfragen       \xBA"}}},
+    {'1', nullptr, {}},
+    {'2', nullptr, {}},
+    {'3', nullptr, {}},
+    {'4', nullptr, {}},
+    {'5', nullptr, {}},
+    {'6', nullptr, {}},
+    {'E', nullptr, {{"\xBAneue Vokabeln ", "E", "ingeben       \xBA"}}},
+    {'F', nullptr, {{"\xBA", "F", "rage suchen                 \xBA"}}},
+    // Esc runs nothing: the main loop asks whether to quit.
+    {key::kEsc, nullptr, {{"\xBA", "Esc", " = Programm beenden       \xBA"}}},
+    {'A', nullptr, {}},
+    {'@', nullptr, {}},
+    {'L', ListStackZero, {}},
+    {'Z', ListVocabulary, {}},
+    {'O', nullptr, {}},
+    {'S', Save, {}},
+    {'W', Switch, {}},
+    {'!', nullptr, {}},
+};
+
+}  // namespace
+
+std::span<const Command> Commands() {
+  return kCommands;
+}
+
+const Command* FindCommand(KeyCode key) {
+  for (const Command& c : kCommands)
+    if (c.key == key) return &c;
+  return nullptr;
+}
+
+}  // namespace kiv
