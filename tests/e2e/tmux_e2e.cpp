@@ -30,15 +30,24 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-std::string Output(const std::string& command) {
+struct CommandResult {
   std::string out;
+  int status = -1;  // as pclose gives it; -1 when the command could not start
+};
+
+CommandResult Run(const std::string& command) {
+  CommandResult r;
   FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
+  if (pipe == nullptr) return r;
   char buffer[4096];
   std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  r.status = pclose(pipe);
+  return r;
+}
+
+std::string Output(const std::string& command) {
+  return Run(command).out;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -88,7 +97,7 @@ class TmuxRun {
          " " + Quote(command));
   }
   ~TmuxRun() {
-    Tmux("kill-server");
+    TmuxMayFail("kill-server");
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -129,9 +138,16 @@ class TmuxRun {
   const fs::path& Dir() const { return dir_; }
 
  private:
+  // A tmux command that fails (no server, no session, a refused key) fails
+  // the test: a run that silently did nothing must not pass.
   std::string Tmux(const std::string& args) const {
+    const CommandResult r = TmuxMayFail(args);
+    if (r.status != 0) ADD_FAILURE() << "tmux " << args << ": status " << r.status << ": " << r.out;
+    return r.out;
+  }
+  CommandResult TmuxMayFail(const std::string& args) const {
     // The server's socket lies in the run's directory, which goes with it.
-    return Output("tmux -S " + Quote((dir_ / "tmux").string()) + " -f /dev/null " + args + " 2>&1");
+    return Run("tmux -S " + Quote((dir_ / "tmux").string()) + " -f /dev/null " + args + " 2>&1");
   }
 
   fs::path dir_;
@@ -357,9 +373,7 @@ struct Program {
 
 class TmuxProgramTest : public testing::TestWithParam<Program> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(GetParam().path)) GTEST_SKIP() << GetParam().path << " not built";
-  }
+  void SetUp() override { ASSERT_TRUE(fs::exists(GetParam().path)) << GetParam().path; }
 };
 
 TEST_P(TmuxProgramTest, CtrlCEndsWithZeroAndTheModesAsFound) {
@@ -416,9 +430,7 @@ TEST_P(TmuxProgramTest, WithoutATerminalOneLineAndNoEscapes) {
 
 class TmuxKivTest : public testing::Test {
  protected:
-  void SetUp() override {
-    if (!fs::exists(KIV_PROGRAM_BINARY)) GTEST_SKIP() << "kiv not built";
-  }
+  void SetUp() override { ASSERT_TRUE(fs::exists(KIV_PROGRAM_BINARY)) << KIV_PROGRAM_BINARY; }
 };
 
 // Rows of the screen with their trailing blanks removed.
