@@ -71,7 +71,7 @@ void MainMenu(Program& p) {
   OpenWindow(ui, w);
   ActivateWindow(ui, w, 0, 1, 0, 0);
   for (const MenuLine& line : kHead) WriteLine(ui, line);
-  if (p.current_card != nullptr) WriteLine(ui, kRemark);
+  if (p.index.selection.card != nullptr) WriteLine(ui, kRemark);
   for (const MenuLine& line : kBody) WriteLine(ui, line);
   ui.console.WriteText(kProposalHead);
   SaveCursor(ui, w);
