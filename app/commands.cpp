@@ -1,6 +1,6 @@
 #include "app/commands.h"
 
-#include "cards/stack_file.h"
+#include "app/card_index_files.h"
 #include "views/vocabulary_list.h"
 
 namespace kiv {
@@ -18,7 +18,7 @@ void Save(Program& p) {
   SaveCardIndex(p.ui, p.index);
 }
 void Switch(Program& p) {
-  SwitchCardIndex(p.ui, p.index, p.current_card);
+  SwitchCardIndex(p.ui, p.index);
 }
 
 // In the order of the menu's lines; the hidden commands follow.

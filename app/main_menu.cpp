@@ -43,7 +43,7 @@ void MainMenu(Program& p) {
   for (const MenuLine& line : kHead) WriteLine(ui, line);
   for (const Command& c : Commands()) {
     if (c.line.empty()) continue;
-    if (c.shows == MenuShows::kWithCurrentCard && p.current_card == nullptr) continue;
+    if (c.shows == MenuShows::kWithCurrentCard && p.index.selection.card == nullptr) continue;
     WriteLine(ui, c.line);
   }
   ui.console.WriteText(kProposalHead);

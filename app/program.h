@@ -1,6 +1,6 @@
 #pragma once
 // The Program owns everything that lives for the run: the console, the
-// toolkit settings, the card index with its current-card values and the
+// toolkit settings, the card index (which holds the current card) and the
 // shell's values. Commands receive it and work on it.
 
 #include <cstdint>
@@ -32,9 +32,6 @@ struct Program {
   Text255 input_mode = "A#?:";
   Count new_entry_count = 0;
   bool starting_up = true;
-  int current_stack = 0;
-  Card* current_card = nullptr;
-  int current_card_stack = 0;
 };
 
 // Initialisation, start-up, the main loop and the shutdown; ends by throwing

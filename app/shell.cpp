@@ -1,9 +1,9 @@
 #include "app/shell.h"
 
+#include "app/card_index_files.h"
 #include "app/commands.h"
 #include "app/main_menu.h"
 #include "base/program_exit.h"
-#include "cards/stack_file.h"
 #include "matcher/matcher.h"
 #include "tui/dialogs.h"
 
@@ -47,13 +47,13 @@ void StartUp(Program& p) {
   p.index.index_name = "dp";
   p.new_entry_count = 0;
   p.choice = key::kEsc;
-  p.current_stack = 0;
+  p.index.current_stack = 0;
   p.input_mode = "A#?:";
   ui.tk.editor.replace_initial_text = false;
   ui.tk.allowed_chars.reset();
   for (int c = 32; c <= 255; ++c) ui.tk.allowed_chars.set(static_cast<std::size_t>(c));
   ChooseCardIndex(ui, p.index, p.starting_up);
-  p.current_card = nullptr;
+  ClearSelection(p.index);
   ApplyStartupFolding(p.matcher);
   ui.tk.editor.escape_table = kStartupEscapeTable;
   p.starting_up = false;

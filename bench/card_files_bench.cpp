@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/card_index_files.h"
 #include "cards/stack_file.h"
 #include "platform/posix_file_system.h"
 #include "platform/scripted_terminal.h"

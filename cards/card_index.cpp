@@ -55,11 +55,13 @@ void UnlinkCard(Stack& stack, Card* card) {
   --stack.size;
   if (card->next == card) {
     stack.current = nullptr;
-    return;
+  } else {
+    card->prev->next = card->next;
+    card->next->prev = card->prev;
+    if (stack.current == card) stack.current = card->prev;
   }
-  card->prev->next = card->next;
-  card->next->prev = card->prev;
-  if (stack.current == card) stack.current = card->prev;
+  card->next = nullptr;
+  card->prev = nullptr;
 }
 
 void DeleteCurrentCard(Stack& stack) {
@@ -70,6 +72,57 @@ void DeleteCurrentCard(Stack& stack) {
 
 void FreeCard(Card* card) {
   delete card;
+}
+
+void SelectCard(CardIndex& index, int stack, Card* card) {
+  index.selection = {card, stack};
+}
+
+void ClearSelection(CardIndex& index) {
+  index.selection = {};
+}
+
+namespace {
+
+// The selection goes with a selected card into its new stack.
+void Follow(CardIndex& index, const Card* card, int to) {
+  if (index.selection.card == card) index.selection.stack = to;
+}
+// A selected card that is about to be freed is no longer selected.
+void Forget(CardIndex& index, const Card* card) {
+  if (index.selection.card == card) ClearSelection(index);
+}
+
+}  // namespace
+
+void MoveCard(CardIndex& index, Card* card, int from, int to) {
+  UnlinkCard(*index.stacks[from], card);
+  InsertCard(*index.stacks[to], card);
+  Follow(index, card, to);
+}
+
+Card* MoveCurrentCard(CardIndex& index, int from, int to) {
+  Card* card = index.stacks[from]->current;
+  TakeCurrentCard(*index.stacks[from]);
+  InsertCard(*index.stacks[to], card);
+  Follow(index, card, to);
+  return card;
+}
+
+void DeleteCard(CardIndex& index, int stack, Card* card) {
+  Forget(index, card);
+  UnlinkCard(*index.stacks[stack], card);
+  FreeCard(card);
+}
+
+void DeleteCurrentCard(CardIndex& index, int stack) {
+  Forget(index, index.stacks[stack]->current);
+  DeleteCurrentCard(*index.stacks[stack]);
+}
+
+void FreeCardIndex(CardIndex& index) {
+  for (auto& stack : index.stacks) stack.reset();
+  ClearSelection(index);
 }
 
 Stack::~Stack() {

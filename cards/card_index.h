@@ -59,9 +59,22 @@ struct Stack {
 inline constexpr int kStackCount = 7;
 inline constexpr std::array<Count, kStackCount> kStackLimit = {10, 30, 80, 180, 350, 1000, 4000};
 
+// The current card (the card the last drill asked, the last search found or
+// the last entry made, on which "A", "B" and "@" act) and the number of the
+// stack that holds it. The index operations below, which move and free
+// cards, keep it true: it never names a freed card nor the wrong stack.
+struct Selection {
+  Card* card = nullptr;  // none: no current card
+  int stack = 0;
+};
+
 struct CardIndex {
   Text255 index_name = "dp";
   std::array<std::unique_ptr<Stack>, kStackCount> stacks;
+  // The stack the last drill used or the last search found its card in.
+  int current_stack = 0;
+  // Changed only through SelectCard and the index operations below.
+  Selection selection;
 };
 
 std::unique_ptr<Stack> MakeStack(std::uint8_t number);
@@ -74,23 +87,58 @@ Card* NextCard(Stack& stack);
 // Unlinks the current card (the stack must not be empty); the card before it
 // becomes current.
 void TakeCurrentCard(Stack& stack);
-// Unlinks a card that lies on the stack's ring.
+// Unlinks a card that lies on the stack's ring. The card is left with no
+// links, so nothing can follow it back into a ring it has left.
 void UnlinkCard(Stack& stack, Card* card);
 void DeleteCurrentCard(Stack& stack);
 // Frees a card that lies on no ring.
 void FreeCard(Card* card);
 
-// A full turn: visits every card once, from the card after the current one to
-// the current card itself; afterwards the current mark is where it was.
-template <typename Visit>
-void ForEachCard(Stack& stack, Visit&& visit) {
-  Card* const start = stack.current;
-  if (start == nullptr) return;
-  Card* c;
+// The first card, in ring order from the card after the current one up to
+// and including the current card, for which match(card) holds; none when no
+// card does. The current mark does not move, so a repeated search finds the
+// same card.
+template <typename Match>
+Card* FindInStack(const Stack& stack, Match&& match) {
+  Card* const current = stack.current;
+  if (current == nullptr) return nullptr;
+  Card* c = current;
   do {
-    c = NextCard(stack);
-    visit(*c);
-  } while (c != start);
+    c = c->next;
+    if (match(static_cast<const Card&>(*c))) return c;
+  } while (c != current);
+  return nullptr;
 }
+
+// A full turn: visits every card once, from the card after the current one to
+// the current card itself, the order in which the next drills ask them.
+template <typename Visit>
+void ForEachCard(const Stack& stack, Visit&& visit) {
+  FindInStack(stack, [&](const Card& card) {
+    visit(card);
+    return false;
+  });
+}
+
+// Index operations: the ring operations on the index's stacks (numbered
+// 0..6), keeping the selection true.
+
+// Makes card, which lies on stacks[stack], the current card.
+void SelectCard(CardIndex& index, int stack, Card* card);
+void ClearSelection(CardIndex& index);
+// Takes card off stacks[from] (UnlinkCard) and puts it into stacks[to]
+// (InsertCard), where it becomes the current card; relinked, never copied.
+// from may equal to: the card then goes back right after the stack's current
+// card.
+void MoveCard(CardIndex& index, Card* card, int from, int to);
+// The drill's move: takes the current card of stacks[from] (TakeCurrentCard;
+// the stack must not be empty) and puts it into stacks[to]. Gives the card.
+Card* MoveCurrentCard(CardIndex& index, int from, int to);
+// Takes card off stacks[stack] (UnlinkCard) and frees it.
+void DeleteCard(CardIndex& index, int stack, Card* card);
+// DeleteCurrentCard of stacks[stack], which must not be empty.
+void DeleteCurrentCard(CardIndex& index, int stack);
+// Drops all stacks and cards, without saving; no card is selected after it.
+void FreeCardIndex(CardIndex& index);
 
 }  // namespace kiv

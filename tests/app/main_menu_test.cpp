@@ -55,7 +55,7 @@ TEST_F(MainMenuTest, LinesWithoutCurrentCardAndCursorOnTheProposal) {
 }
 
 TEST_F(MainMenuTest, RemarkLineWithACurrentCard) {
-  s.program.current_card = MakeCard(*s.program.index.stacks[0], "Haus", "house", "");
+  SelectCard(s.program.index, 0, MakeCard(*s.program.index.stacks[0], "Haus", "house", ""));
   s.Press(keys::kEnter);
   s.Run([&] { MainMenu(s.program); });
   const ScreenImage& shown = s.terminal.presented();

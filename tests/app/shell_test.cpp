@@ -65,7 +65,7 @@ TEST_F(ShellTest, SwitchWithEscReloadsTheIndexAndDropsChanges) {
   const Stack& one = *s.program.index.stacks[1];
   EXPECT_EQ(one.size, 1);
   EXPECT_EQ(HeapTextView(one.current->question), "Haus");
-  EXPECT_EQ(s.program.current_card, nullptr);
+  EXPECT_EQ(s.program.index.selection.card, nullptr);
   EXPECT_EQ(s.Text(3, 2, 8), "Kartei: ");
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiv {
@@ -22,10 +24,20 @@ std::vector<std::string> Ring(const Stack& stack) {
   return q;
 }
 
-std::unique_ptr<Stack> StackOf(std::initializer_list<const char*> questions) {
-  auto s = MakeStack(0);
+std::unique_ptr<Stack> StackOf(std::initializer_list<const char*> questions,
+                               std::uint8_t number = 0) {
+  auto s = MakeStack(number);
   for (const char* q : questions) MakeCard(*s, q, "a", "");
   return s;
+}
+
+// The first card with this question after the current one.
+Card* Named(const Stack& stack, std::string_view question) {
+  return FindInStack(stack, [&](const Card& c) { return HeapTextView(c.question) == question; });
+}
+
+bool Unlinked(const Card* card) {
+  return card->next == nullptr && card->prev == nullptr;
 }
 
 TEST(CardIndex, NextCardMovesTheMarkBeforeHandingOut) {
@@ -59,6 +71,7 @@ TEST(CardIndex, UnlinkingKeepsTheRingAndTheMark) {
     auto s = StackOf({"q1", "q2", "q3"});
     Card* cards[3] = {s->current->next, s->current->next->next, s->current};
     UnlinkCard(*s, cards[c.unlink]);
+    EXPECT_TRUE(Unlinked(cards[c.unlink])) << c.what;
     EXPECT_EQ(s->size, 2) << c.what;
     EXPECT_EQ(HeapTextView(s->current->question), c.current) << c.what;
     EXPECT_EQ(Ring(*s), c.ring) << c.what;
@@ -66,6 +79,12 @@ TEST(CardIndex, UnlinkingKeepsTheRingAndTheMark) {
   }
 
   auto one = StackOf({"q1"});
+  Card* const alone = one->current;
+  UnlinkCard(*one, alone);
+  EXPECT_TRUE(Unlinked(alone));
+  EXPECT_EQ(one->current, nullptr);
+  EXPECT_EQ(one->size, 0);
+  InsertCard(*one, alone);
   DeleteCurrentCard(*one);
   EXPECT_EQ(one->current, nullptr);
   EXPECT_EQ(one->size, 0);
@@ -73,6 +92,7 @@ TEST(CardIndex, UnlinkingKeepsTheRingAndTheMark) {
   auto two = StackOf({"q1", "q2"});
   Card* const taken = two->current;
   TakeCurrentCard(*two);  // q2 leaves; q1 is the card before it
+  EXPECT_TRUE(Unlinked(taken));
   EXPECT_EQ(HeapTextView(two->current->question), "q1");
   EXPECT_EQ(Ring(*two), std::vector<std::string>{"q1"});
   FreeCard(taken);
@@ -103,10 +123,144 @@ TEST(CardIndex, AFullTurnVisitsEveryCardOnceAndKeepsTheMark) {
   for (auto& s : stacks) {
     const Card* before = s->current;
     std::vector<std::string> seen;
-    ForEachCard(*s, [&](Card& c) { seen.emplace_back(HeapTextView(c.question)); });
+    ForEachCard(*s, [&](const Card& c) { seen.emplace_back(HeapTextView(c.question)); });
     EXPECT_EQ(seen, Ring(*s));
     EXPECT_EQ(s->current, before);
   }
+}
+
+TEST(CardIndex, FindInStackSearchesFromTheCardAfterTheCurrentOneAndKeepsTheMark) {
+  auto s = StackOf({"a", "b", "a", "b"});
+  NextCard(*s);  // the first "a" is current
+  Card* const first_a = s->current;
+  std::vector<std::string> seen;
+  auto visit_until = [&](std::string_view q) {
+    seen.clear();
+    return FindInStack(*s, [&](const Card& c) {
+      seen.emplace_back(HeapTextView(c.question));
+      return HeapTextView(c.question) == q;
+    });
+  };
+
+  Card* const second_a = visit_until("a");
+  EXPECT_EQ(seen, (std::vector<std::string>{"b", "a"}));
+  EXPECT_NE(second_a, first_a);
+  EXPECT_EQ(visit_until("a"), second_a);  // the mark did not move
+  EXPECT_EQ(s->current, first_a);
+
+  EXPECT_EQ(visit_until("none"), nullptr);  // each card once, the current one last
+  EXPECT_EQ(seen, (std::vector<std::string>{"b", "a", "b", "a"}));
+  EXPECT_EQ(s->current, first_a);
+
+  auto one = StackOf({"a"});
+  EXPECT_EQ(Named(*one, "a"), one->current);
+  auto empty = MakeStack(0);
+  EXPECT_EQ(FindInStack(*empty, [](const Card&) { return true; }), nullptr);
+}
+
+// Stack 0 holds q1 q2 q3 (q3 current), stack 4 holds t1 t2 (t2 current).
+CardIndex TwoStacks() {
+  CardIndex index;
+  for (int n = 0; n < kStackCount; ++n) index.stacks[n] = MakeStack(static_cast<std::uint8_t>(n));
+  index.stacks[0] = StackOf({"q1", "q2", "q3"}, 0);
+  index.stacks[4] = StackOf({"t1", "t2"}, 4);
+  return index;
+}
+
+TEST(CardIndex, MovingACardRelinksItAsTheTargetsCurrentCard) {
+  struct Case {
+    const char* what;
+    const char* card;
+    int to;
+    bool take_current;  // MoveCurrentCard instead of MoveCard
+    std::vector<std::string> from_ring, to_ring;
+  };
+  using Q = std::vector<std::string>;
+  for (const Case& c : {
+           Case{"the current card away", "q3", 4, false, Q{"q1", "q2"}, Q{"t1", "t2", "q3"}},
+           Case{"another card away", "q1", 4, false, Q{"q2", "q3"}, Q{"t1", "t2", "q1"}},
+           Case{"the current card to its own stack", "q3", 0, false, {}, Q{"q1", "q2", "q3"}},
+           Case{"another card to its own stack", "q1", 0, false, {}, Q{"q2", "q3", "q1"}},
+           Case{"the drill's move away", "q3", 4, true, Q{"q1", "q2"}, Q{"t1", "t2", "q3"}},
+           Case{"the drill's move to stack 0 from 0", "q3", 0, true, {}, Q{"q1", "q2", "q3"}},
+       }) {
+    CardIndex index = TwoStacks();
+    Card* const card = Named(*index.stacks[0], c.card);
+    if (c.take_current) {
+      EXPECT_EQ(MoveCurrentCard(index, 0, c.to), card) << c.what;
+    } else {
+      MoveCard(index, card, 0, c.to);
+    }
+    const Stack& to = *index.stacks[c.to];
+    EXPECT_EQ(to.current, card) << c.what;  // the same card, not a copy
+    EXPECT_EQ(Ring(to), c.to_ring) << c.what;
+    EXPECT_EQ(to.size, static_cast<Count>(c.to_ring.size())) << c.what;
+    if (c.to != 0) {
+      EXPECT_EQ(Ring(*index.stacks[0]), c.from_ring) << c.what;
+      EXPECT_EQ(index.stacks[0]->size, static_cast<Count>(c.from_ring.size())) << c.what;
+    }
+  }
+
+  CardIndex index = TwoStacks();
+  auto alone = StackOf({"a"}, 2);
+  Card* const only = alone->current;
+  index.stacks[2] = std::move(alone);
+  MoveCard(index, only, 2, 2);
+  EXPECT_EQ(index.stacks[2]->current, only);
+  EXPECT_EQ(only->next, only);
+  MoveCard(index, only, 2, 5);
+  EXPECT_EQ(index.stacks[2]->current, nullptr);
+  EXPECT_EQ(index.stacks[2]->size, 0);
+}
+
+TEST(CardIndex, TheSelectionFollowsItsCardAndNeverNamesAFreedOne) {
+  // The selected card s is the current card of stack 4 (t1 s).
+  struct Case {
+    const char* what;
+    std::function<void(CardIndex&, Card* s, Card* other)> act;
+    bool still_selected;
+    int stack;  // the selection's stack afterwards, while it holds s
+  };
+  const std::vector<Case> cases = {
+      Case{"delete it", [](CardIndex& i, Card* s, Card*) { DeleteCard(i, 4, s); }, false, 0},
+      Case{"delete another card of its stack",
+           [](CardIndex& i, Card*, Card* o) { DeleteCard(i, 4, o); }, true, 4},
+      Case{"delete its stack's current card",
+           [](CardIndex& i, Card*, Card*) { DeleteCurrentCard(i, 4); }, false, 0},
+      Case{"delete another stack's current card",
+           [](CardIndex& i, Card*, Card*) { DeleteCurrentCard(i, 0); }, true, 4},
+      Case{"move it", [](CardIndex& i, Card* s, Card*) { MoveCard(i, s, 4, 6); }, true, 6},
+      Case{"move it within its stack", [](CardIndex& i, Card* s, Card*) { MoveCard(i, s, 4, 4); },
+           true, 4},
+      Case{"move another card", [](CardIndex& i, Card*, Card* o) { MoveCard(i, o, 4, 6); }, true,
+           4},
+      Case{"the drill's move of it", [](CardIndex& i, Card*, Card*) { MoveCurrentCard(i, 4, 0); },
+           true, 0},
+      Case{"the drill's move of another card",
+           [](CardIndex& i, Card*, Card*) { MoveCurrentCard(i, 0, 4); }, true, 4},
+      Case{"free the index", [](CardIndex& i, Card*, Card*) { FreeCardIndex(i); }, false, 0},
+  };
+  for (const Case& c : cases) {
+    CardIndex index = TwoStacks();
+    index.stacks[4] = StackOf({"t1", "s"}, 4);
+    Card* const s = index.stacks[4]->current;
+    Card* const other = Named(*index.stacks[4], "t1");
+    SelectCard(index, 4, s);
+    c.act(index, s, other);
+    if (c.still_selected) {
+      EXPECT_EQ(index.selection.card, s) << c.what;
+      EXPECT_EQ(index.selection.stack, c.stack) << c.what;
+      EXPECT_EQ(Named(*index.stacks[c.stack], "s"), s) << c.what;
+    } else {
+      EXPECT_EQ(index.selection.card, nullptr) << c.what;
+    }
+  }
+
+  CardIndex index = TwoStacks();
+  SelectCard(index, 0, index.stacks[0]->current);
+  ClearSelection(index);
+  EXPECT_EQ(index.selection.card, nullptr);
+  EXPECT_EQ(index.stacks[0]->size, 3);  // clearing frees nothing
 }
 
 }  // namespace
