@@ -1,12 +1,17 @@
 #include "app/commands.h"
 
 #include "app/card_index_files.h"
+#include "drill/drill.h"
 #include "views/vocabulary_list.h"
 
 namespace kiv {
 
 namespace {
 
+// The digit in the choice names the stack.
+void Drill(Program& p) {
+  DrillCard(DrillScope{p.ui, p.matcher, p.index, p.input_mode}, p.choice - '0');
+}
 void ListStackZero(Program& p) {
   // Into the area that the closed menu leaves active.
   ListStack(p.ui, *p.index.stacks[0]);
@@ -27,13 +32,13 @@ constexpr Command kCommands[] = {
      nullptr,
      {{"\xBA", "B", "emerkung hinzuf\x81gen         \xBA"}},
      MenuShows::kWithCurrentCard},
-    {'0', nullptr, {{"\xBA", "0", "...", "6", ": Stapel abfragen       \xBA"}}},
-    {'1', nullptr, {}},
-    {'2', nullptr, {}},
-    {'3', nullptr, {}},
-    {'4', nullptr, {}},
-    {'5', nullptr, {}},
-    {'6', nullptr, {}},
+    {'0', Drill, {{"\xBA", "0", "...", "6", ": Stapel abfragen       \xBA"}}},
+    {'1', Drill, {}},
+    {'2', Drill, {}},
+    {'3', Drill, {}},
+    {'4', Drill, {}},
+    {'5', Drill, {}},
+    {'6', Drill, {}},
     {'E', nullptr, {{"\xBAneue Vokabeln ", "E", "ingeben       \xBA"}}},
     {'F', nullptr, {{"\xBA", "F", "rage suchen                 \xBA"}}},
     // Esc runs nothing: the main loop asks whether to quit.
@@ -45,6 +50,7 @@ constexpr Command kCommands[] = {
     {'O', nullptr, {}},
     {'S', Save, {}},
     {'W', Switch, {}},
+    // Accepted, and does nothing; the next cycle's proposal replaces it.
     {'!', nullptr, {}},
 };
 

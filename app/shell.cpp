@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/main_menu.h"
 #include "base/program_exit.h"
+#include "drill/scheduler.h"
 #include "matcher/matcher.h"
 #include "tui/dialogs.h"
 
@@ -70,6 +71,10 @@ void Dispatch(Program& p) {
 
 bool RunCycle(Program& p) {
   p.prev_choice = p.choice;
+  std::array<Count, kStackCount> sizes;
+  for (int n = 0; n < kStackCount; ++n) sizes[n] = p.index.stacks[n]->size;
+  p.choice =
+      static_cast<std::uint8_t>(ChooseNextStack(sizes, p.input_mode, static_cast<char>(p.choice)));
   MainMenu(p);
   Dispatch(p);
   return p.choice == key::kEsc && QuitQuestion(p.ui);

@@ -29,6 +29,7 @@ class Console {
   void MoveCursor(int column, int row);
   int CursorColumn() const { return cursor_x_ - win_x1_ + 1; }
   int CursorRow() const { return cursor_y_ - win_y1_ + 1; }
+  int CursorScreenRow() const { return cursor_y_; }
   int WindowWidth() const { return win_x2_ - win_x1_ + 1; }
   int WindowHeight() const { return win_y2_ - win_y1_ + 1; }
 

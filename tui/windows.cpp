@@ -99,4 +99,9 @@ void DrawDivider(Tui& ui, int row, TextWindow& w) {
   ActivateWindow(ui, w, 1, 1, -1, -1);
 }
 
+void DrawDividerAtCursor(Tui& ui, TextWindow& w) {
+  // The divider's rows are numbered from the row below the top frame line.
+  DrawDivider(ui, ui.console.CursorScreenRow() - w.y1, w);
+}
+
 }  // namespace kiv

@@ -44,6 +44,9 @@ void SaveCursor(Tui& ui, TextWindow& w);
 void CloseWindow(Tui& ui, TextWindow& w);
 void WriteFramedLine(Tui& ui, std::string_view text, TextWindow& w);
 void DrawDivider(Tui& ui, int row, TextWindow& w);
+// A divider on the row the cursor stands on, whatever part of the window is
+// active.
+void DrawDividerAtCursor(Tui& ui, TextWindow& w);
 // Sets a title, cut to 78 characters.
 void SetTitle(TextWindow& w, std::string_view title);
 

@@ -55,7 +55,7 @@ TEST_F(ShellTest, DeclinedOrCancelledQuitGoesOnWithoutSaving) {
   EXPECT_EQ(Run(), kScriptExhausted);
   EXPECT_TRUE(dir.Names().empty());
   EXPECT_TRUE(s.Tones().empty());
-  EXPECT_EQ(s.program.choice, '!');
+  EXPECT_EQ(s.program.choice, 'E');  // the next proposal replaced the "!"
 }
 
 TEST_F(ShellTest, SwitchWithEscReloadsTheIndexAndDropsChanges) {

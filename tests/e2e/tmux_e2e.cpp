@@ -513,6 +513,79 @@ TEST_F(TmuxKivTest, StatisticsShowTheSizesOfTheStackFiles) {
   EXPECT_EQ(ReadFile(run.Dir() / "en-3.kiv"), three);  // written back as read
 }
 
+// The lines of a stack file, each with its CR LF.
+std::vector<std::string> FileLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    lines.push_back(bytes.substr(at, end + 2 - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line;
+  return bytes;
+}
+
+TEST_F(TmuxKivTest, DrillsOnTheDemoIndexMoveCardsAndQuittingSavesThem) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int n = 0; n < 7; ++n) {
+    const std::string name = "dp-" + std::to_string(n) + ".kiv";
+    files.emplace_back(name, ReadFile(fs::path(KIV_DEMO_DIR) / name));
+  }
+  const std::vector<std::string> zero = FileLines(files[0].second);
+  const std::vector<std::string> one = FileLines(files[1].second);
+  ASSERT_GE(zero.size(), 10u);
+  ASSERT_EQ(zero[0].rfind("der Apfel\tthe apple\t", 0), 0u);
+  ASSERT_EQ(zero[1],
+            "die Br\x81"
+            "cke\tthe bridge\t\r\n");
+
+  TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", files);
+  ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
+  run.Keys("Enter");
+  // Stack 0 holds more than its limit: the proposal is to drill it.
+  ASSERT_TRUE(run.Shows("(Gib Return ein f\xC3\xBCr: 0)")) << run.Screen();
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("Karte aus Stapel 0")) << run.Screen();
+  ASSERT_TRUE(run.Shows("\"der Apfel\""));
+  run.Literal("the apple");
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("gewu\xC3\x9Ft?")) << run.Screen();
+  run.Keys("j");
+  ASSERT_TRUE(run.Shows("Gut gemacht!")) << run.Screen();
+  // The statistics: stack 0 lost a card and counts it as known.
+  const std::string after = std::to_string(zero.size() - 1);
+  ASSERT_TRUE(run.Shows("0:" + std::string(8 - after.size(), ' ') + after + "       1       0"))
+      << run.Screen();
+  run.Keys("Enter");  // the proposal again: stack 0
+  ASSERT_TRUE(
+      run.Shows("\"die Br\xC3\xBC"
+                "cke\""))
+      << run.Screen();
+  run.Keys("Enter");  // given up on the empty field
+  ASSERT_TRUE(run.Shows("the bridge")) << run.Screen();
+  ASSERT_TRUE(run.Shows("(Gib Return ein f\xC3\xBCr: 0)")) << run.Screen();
+  run.Keys("Escape");
+  ASSERT_TRUE(run.Shows("(j/n):  [j]")) << run.Screen();
+  run.Keys("Enter");
+  EXPECT_EQ(run.Status(), 0);
+
+  // Stack 0 is written from the card after its current one: the given-up
+  // card went in right after the current card and became current, so it
+  // comes last; the known card follows the old lines of stack 1.
+  std::vector<std::string> zero_after(zero.begin() + 2, zero.end());
+  zero_after.push_back(zero[1]);
+  std::vector<std::string> one_after = one;
+  one_after.push_back(zero[0]);
+  EXPECT_EQ(ReadFile(run.Dir() / "dp-0.kiv"), Joined(zero_after));
+  EXPECT_EQ(ReadFile(run.Dir() / "dp-1.kiv"), Joined(one_after));
+  for (int n = 2; n < 7; ++n) EXPECT_EQ(ReadFile(run.Dir() / files[n].first), files[n].second) << n;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, TmuxProgramTest,
                          testing::Values(Program{"kiv", KIV_PROGRAM_BINARY, "KIV = Kivado"},
                                          Program{"probe", KIV_PROBE_BINARY, "Taste 0: -"}),

@@ -1,0 +1,134 @@
+#include "drill/drill.h"
+
+#include "drill/lenient.h"
+#include "tui/dialogs.h"
+#include "tui/line_editor.h"
+#include "tui/windows.h"
+
+namespace kiv {
+
+namespace {
+
+bool Has(std::string_view input_mode, char feature) {
+  return input_mode.find(feature) != std::string_view::npos;
+}
+
+void WriteLineOf(Tui& ui, std::string_view text) {
+  ui.console.WriteText(text);
+  ui.console.WriteNewLine();
+}
+
+// Stored bytes in the highlight colour, shown as glyphs, then a line end.
+void WriteCardText(Tui& ui, std::string_view text) {
+  ui.console.SetTextAttribute(ui.tk.colours.highlight);
+  WriteDisplayForm(ui.console, text);
+  ui.console.SetTextAttribute(ui.tk.colours.normal);
+  ui.console.WriteNewLine();
+}
+
+// The previous attempt is offered again; Esc gives the empty text, which
+// counts as giving up.
+Text255 ReadAnswer(Tui& ui, const Text255& initial) {
+  Text255 typed = initial;
+  EditLine(ui, typed, 1);
+  if (ui.tk.cancelled) typed.clear();
+  ui.console.SetTextAttribute(ui.tk.colours.normal);
+  ui.console.WriteNewLine();
+  return typed;
+}
+
+// True without asking when the card has no remark.
+bool AskRemarkKnown(Tui& ui, const Card& card) {
+  const std::string_view remark = HeapTextView(card.remark);
+  if (remark.empty()) return true;
+  WriteLineOf(ui, "H\x84ttest Du die Bemerkung: ");
+  WriteCardText(ui, remark);
+  return YesNoPrompt(ui, "gewu\xE1t?", "");
+}
+
+void RecordKnown(CardIndex& index, int stack) {
+  if (stack < kStackCount - 1) MoveCurrentCard(index, stack, stack + 1);
+  ++index.stacks[stack]->known;
+}
+
+void RecordNotKnown(const DrillScope& d, int stack) {
+  ShowCard(d.ui, d.index, d.input_mode, *d.index.stacks[stack]->current, stack);
+  MoveCurrentCard(d.index, stack, 0);
+  ++d.index.stacks[stack]->not_known;
+}
+
+}  // namespace
+
+void ShowQuestion(Tui& ui, std::string_view input_mode, std::string_view question) {
+  Console& con = ui.console;
+  const bool framed = Has(input_mode, ':');
+  con.SetTextAttribute(ui.tk.colours.normal);
+  if (framed)
+    con.WriteText(
+        "Bitte \x81"
+        "bersetze: \"");
+  con.SetTextAttribute(ui.tk.colours.highlight);
+  WriteDisplayForm(con, question);
+  con.SetTextAttribute(ui.tk.colours.normal);
+  if (framed) con.WriteText("\"");
+  con.WriteNewLine();
+  ActivateWindow(ui, ui.tk.windows.card, 1, con.CursorRow(), -1, -1);
+}
+
+void ShowCard(Tui& ui, CardIndex& index, std::string_view input_mode, Card& card, int stack) {
+  TextWindow& w = ui.tk.windows.card;
+  if (Has(input_mode, '-')) DrawDividerAtCursor(ui, w);
+  WriteCardText(ui, HeapTextView(card.question));
+  WriteCardText(ui, HeapTextView(card.answer));
+  if (card.remark) WriteCardText(ui, HeapTextView(card.remark));
+  SelectCard(index, stack, &card);
+}
+
+void DrillCard(const DrillScope& d, int stack) {
+  Tui& ui = d.ui;
+  CardIndex& index = d.index;
+  index.current_stack = stack;
+  Card* card = NextCard(*index.stacks[stack]);
+  if (card == nullptr) {
+    ClearSelection(index);
+    ShowError(ui, "Dieser Stapel ist leer.");
+    return;
+  }
+  SelectCard(index, stack, card);
+  TextWindow& w = ui.tk.windows.card;
+  SetTitle(w, std::string(" Karte aus Stapel ") + static_cast<char>('0' + stack) + " ");
+  OpenWindow(ui, w);
+  const Text255 expected = HeapTextValue(card->answer);
+  ShowQuestion(ui, d.input_mode, HeapTextView(card->question));
+
+  Text255 attempt;
+  bool accepted = false;
+  while (!accepted) {
+    const Text255 typed = ReadAnswer(ui, attempt);
+    // The same text twice (the offered one unchanged included) gives up.
+    if (typed == attempt) {
+      attempt.clear();
+    } else {
+      attempt = typed;
+    }
+    accepted = attempt.empty() || attempt == expected;
+    if (accepted) break;
+    if (MatchesPattern(d.matcher, attempt, expected, true)) {
+      accepted = LenientEqual(d.matcher, attempt, expected);
+      WriteLineOf(ui, accepted ? "Das k\x94nnen wir gelten lassen."
+                               : "fast richtig - bitte gib die Antwort genau ein.");
+    } else {
+      WriteLineOf(ui, "Das stimmt leider nicht.");
+    }
+  }
+
+  if (attempt.empty()) {
+    RecordNotKnown(d, stack);
+  } else if (AskRemarkKnown(ui, *card)) {
+    if (attempt == expected) WriteLineOf(ui, "Gut gemacht!");
+    RecordKnown(index, stack);
+  }
+  SaveCursor(ui, w);
+}
+
+}  // namespace kiv
