@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "tui/windows.h"
 #include "views/statistics.h"
 
 namespace kiv {
@@ -45,8 +46,8 @@ void WriteLine(Tui& ui, const MenuLine& line) {
 
 bool IsMenuKey(KeyCode k) {
   switch (k) {
-    case key::kEnter:
-    case key::kEsc:
+    case key::kEnter.code:
+    case key::kEsc.code:
     case '!':
     case '@':
     case 'A':
@@ -81,12 +82,12 @@ void MainMenu(Program& p) {
   ui.console.WriteText(kProposalTail);
   ui.console.MoveCursor(w.cursor_x, w.cursor_y);
 
-  KeyCode k = UpperCase(ReadKey(ui));
-  while (!IsMenuKey(k)) {
+  Key k = UpperCase(ReadKey(ui));
+  while (k.extended || !IsMenuKey(k.code)) {
     Beep(ui.console, tone::kMenuUnknown);
     k = UpperCase(ReadKey(ui));
   }
-  if (k != key::kEnter) p.choice = k;
+  if (k != key::kEnter) p.choice = k.code;
   CloseWindow(ui, w);
 }
 

@@ -5,6 +5,7 @@
 #include "cards/stack_file.h"
 #include "matcher/matcher.h"
 #include "tui/dialogs.h"
+#include "tui/windows.h"
 #include "views/vocabulary_list.h"
 
 namespace kiv {
@@ -22,7 +23,6 @@ void InitialiseServices(Program& p) {
   // Console first; it is ready from construction. Then the key reader:
   // from now on Ctrl-C at a key read ends the program.
   p.toolkit.break_exits = true;
-  p.toolkit.cancelled = false;
   ToolkitDefaults(p.toolkit);
   // The matcher's own defaults run after the toolkit's, and with them the
   // answer column that goes with the matcher replaces the toolkit's.
@@ -46,7 +46,7 @@ void StartUp(Program& p) {
   ConfigureMatcher(p.matcher);
   p.index.index_name = "dp";
   p.new_entry_count = 0;
-  p.choice = key::kEsc;
+  p.choice = key::kEsc.code;
   p.current_stack = 0;
   p.input_mode = "A#?:";
   ui.tk.editor.replace_initial_text = false;
@@ -62,7 +62,7 @@ void StartUp(Program& p) {
 void Dispatch(Program& p) {
   Tui& ui = p.ui;
   switch (p.choice) {
-    case key::kEsc:
+    case key::kEsc.code:
     case '!':
       break;
     case 'L':
@@ -89,7 +89,7 @@ bool RunCycle(Program& p) {
   p.prev_choice = p.choice;
   MainMenu(p);
   Dispatch(p);
-  return p.choice == key::kEsc && QuitQuestion(p.ui);
+  return p.choice == key::kEsc.code && QuitQuestion(p.ui);
 }
 
 void ShutDown(Program& p) {
