@@ -3,8 +3,9 @@
 // holds no refused code, the cursor stays within the text and, while the
 // edit goes on, on the field where the next character goes; nothing is
 // drawn outside the active window; the accepted characters and the standing
-// settings are as they were (the dialogs inside, F7, included). Esc gives
-// back the entry text.
+// settings are as they were, but for the learner's own switches (insert
+// mode, and upper case where the input leaves it standing), the dialogs
+// inside (F7) included. Esc gives back the entry text.
 
 #include <algorithm>
 #include <cstddef>
@@ -79,7 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int c = 32; c <= 255; ++c) tk.allowed_chars.set(static_cast<std::size_t>(c));
   }
   if ((flags & 4) != 0) ed.escape_table = kEscapeTable;
-  if ((flags & 8) != 0) options.upper_case_input = (room & 1) != 0;
+  if ((flags & 8) != 0) {
+    options.upper_case_input = (room & 1) != 0;
+  } else {
+    ed.upper_case_input = (room & 2) != 0;
+  }
   ed.insert_mode = (flags & 16) == 0;
   if ((flags & 32) != 0) options.refused.set(9).set(13).set(26);
   if ((flags & 64) != 0) options.max_length = room;

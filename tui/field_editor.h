@@ -48,7 +48,8 @@ Text255 DisplayForm(std::string_view text);
 void WriteDisplayForm(Console& console, std::string_view text);
 
 // What one input asks of the editor. A value left unset is the standing
-// setting (Toolkit::editor).
+// setting (Toolkit::editor). Every member has an initialiser, so that a
+// designated initialiser may name only what the input needs.
 struct EditOptions {
   std::optional<int> column{};  // window column of the field; negative: the cursor's
   std::optional<int> row{};     // window row of the field; negative: the cursor's
@@ -65,7 +66,7 @@ struct EditOptions {
   int max_length = static_cast<int>(Text255::kCapacity);
   // Codes the text must not hold; such a character is refused.
   CharSet refused{};
-  // Shown by F1; empty: "Keine Hilfe Verfügbar".
+  // Shown by F1; without one F1 says that there is no help.
   Text255 help{};
 };
 

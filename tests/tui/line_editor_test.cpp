@@ -216,7 +216,7 @@ const std::vector<EditCase>& Cases() {
      "B", 2, false, {}},
     {"F7 beeps under the toolkit's default set", "", 1, kDefaultChars, Keys({kF7, kEnter}),
      "", 1, true, {kRefused}},
-    // Forbidden codes.
+    // Refused codes and the room.
     {"a refused code through F7", "ab", 3, {0, "\r\t"}, Keys({kF7, "9", kEnter, kEnter}),
      "ab", 3, false, {kRefused}},
     {"a refused code through the table leaves the text as it was", "Haus", 1,
