@@ -79,7 +79,6 @@ void SaveCardIndex(Tui& ui, const CardIndex& index) {
 void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
   Console& con = ui.console;
   Windows& w = ui.tk.windows;
-  ui.tk.editor.replace_initial_text = true;
   SetTitle(w.work, " Eingabedateien ");
   OpenWindow(ui, w.work);
   con.WriteText("Gib den Namen der Kartei ein.");
@@ -90,8 +89,9 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
   con.WriteNewLine();
   con.WriteText("der beiden Sprachen)");
   con.WriteNewLine();
-  EditLine(ui, index.index_name, 1);
-  if (ui.tk.cancelled && starting_up) ExitProgram(0);
+  const EditResult name = EditLine(ui, index.index_name, 1, {.replace_initial_text = true});
+  if (name.cancelled && starting_up) ExitProgram(0);
+  index.index_name = name.text;
   for (int n = 0; n < kStackCount; ++n) index.stacks[n] = LoadStack(ui, index.index_name, n);
   CloseWindow(ui, w.work);
   ActivateWindow(ui, w.banner, 1, 1, -1, -1);
@@ -100,7 +100,6 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
   con.WriteText("Kartei: ");
   con.SetTextAttribute(ui.tk.colours.highlight);
   WriteDisplayForm(con, index.index_name);
-  ui.tk.editor.replace_initial_text = false;
 }
 
 void SwitchCardIndex(Tui& ui, CardIndex& index) {

@@ -42,7 +42,7 @@ constexpr Command kCommands[] = {
     {'E', nullptr, {{"\xBAneue Vokabeln ", "E", "ingeben       \xBA"}}},
     {'F', nullptr, {{"\xBA", "F", "rage suchen                 \xBA"}}},
     // Esc runs nothing: the main loop asks whether to quit.
-    {key::kEsc, nullptr, {{"\xBA", "Esc", " = Programm beenden       \xBA"}}},
+    {key::kEsc.code, nullptr, {{"\xBA", "Esc", " = Programm beenden       \xBA"}}},
     {'A', nullptr, {}},
     {'@', nullptr, {}},
     {'L', ListStackZero, {}},

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/commands.h"
+#include "tui/windows.h"
 #include "views/statistics.h"
 
 namespace kiv {
@@ -31,7 +32,7 @@ void WriteLine(Tui& ui, const MenuLine& line) {
 }  // namespace
 
 bool IsMenuKey(KeyCode k) {
-  return k == key::kEnter || FindCommand(k) != nullptr;
+  return k == key::kEnter.code || FindCommand(k) != nullptr;
 }
 
 void MainMenu(Program& p) {
@@ -54,12 +55,12 @@ void MainMenu(Program& p) {
   ui.console.WriteText(kProposalTail);
   ui.console.MoveCursor(w.cursor_x, w.cursor_y);
 
-  KeyCode k = UpperCase(ReadKey(ui));
-  while (!IsMenuKey(k)) {
+  Key k = UpperCase(ReadKey(ui));
+  while (k.extended || !IsMenuKey(k.code)) {
     Beep(ui.console, tone::kMenuUnknown);
     k = UpperCase(ReadKey(ui));
   }
-  if (k != key::kEnter) p.choice = k;
+  if (k != key::kEnter) p.choice = k.code;
   CloseWindow(ui, w);
 }
 

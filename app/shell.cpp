@@ -7,6 +7,7 @@
 #include "drill/scheduler.h"
 #include "matcher/matcher.h"
 #include "tui/dialogs.h"
+#include "tui/windows.h"
 
 namespace kiv {
 
@@ -23,7 +24,6 @@ void InitialiseServices(Program& p) {
   // Console first; it is ready from construction. Then the key reader:
   // from now on Ctrl-C at a key read ends the program.
   p.toolkit.break_exits = true;
-  p.toolkit.cancelled = false;
   ToolkitDefaults(p.toolkit);
   // The matcher's own defaults run after the toolkit's, and with them the
   // answer column that goes with the matcher replaces the toolkit's.
@@ -47,7 +47,7 @@ void StartUp(Program& p) {
   ConfigureMatcher(p.matcher);
   p.index.index_name = "dp";
   p.new_entry_count = 0;
-  p.choice = key::kEsc;
+  p.choice = key::kEsc.code;
   p.index.current_stack = 0;
   p.input_mode = "A#?:";
   ui.tk.editor.replace_initial_text = false;
@@ -77,7 +77,7 @@ bool RunCycle(Program& p) {
       static_cast<std::uint8_t>(ChooseNextStack(sizes, p.input_mode, static_cast<char>(p.choice)));
   MainMenu(p);
   Dispatch(p);
-  return p.choice == key::kEsc && QuitQuestion(p.ui);
+  return p.choice == key::kEsc.code && QuitQuestion(p.ui);
 }
 
 void ShutDown(Program& p) {

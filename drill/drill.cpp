@@ -29,12 +29,10 @@ void WriteCardText(Tui& ui, std::string_view text) {
 // The previous attempt is offered again; Esc gives the empty text, which
 // counts as giving up.
 Text255 ReadAnswer(Tui& ui, const Text255& initial) {
-  Text255 typed = initial;
-  EditLine(ui, typed, 1);
-  if (ui.tk.cancelled) typed.clear();
+  const EditResult edit = EditLine(ui, initial, 1);
   ui.console.SetTextAttribute(ui.tk.colours.normal);
   ui.console.WriteNewLine();
-  return typed;
+  return edit.cancelled ? Text255() : edit.text;
 }
 
 // True without asking when the card has no remark.
@@ -43,7 +41,7 @@ bool AskRemarkKnown(Tui& ui, const Card& card) {
   if (remark.empty()) return true;
   WriteLineOf(ui, "H\x84ttest Du die Bemerkung: ");
   WriteCardText(ui, remark);
-  return YesNoPrompt(ui, "gewu\xE1t?", "");
+  return YesNoPrompt(ui, "gewu\xE1t?", "").yes;
 }
 
 void RecordKnown(CardIndex& index, int stack) {

@@ -1,9 +1,11 @@
-// Random keys into the line editor, under random settings, windows and
-// initial texts. After every key: the text stays within its room and holds
-// no forbidden code, the cursor stays within the text and, while the field
-// stands on the field where the next character goes; nothing is
-// drawn outside the active window; the dialogs inside (F7) restore every
-// setting they change. Esc gives back the entry text.
+// Random keys into the line editor, under random settings, options, windows
+// and initial texts. After every key: the text stays within its room and
+// holds no refused code, the cursor stays within the text and, while the
+// edit goes on, on the field where the next character goes; nothing is
+// drawn outside the active window; the accepted characters and the standing
+// settings are as they were, but for the learner's own switches (insert
+// mode, and upper case where the input leaves it standing), the dialogs
+// inside (F7) included. Esc gives back the entry text.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,7 +18,8 @@
 #include "platform/posix_file_system.h"
 #include "platform/scripted_terminal.h"
 #include "tui/console.h"
-#include "tui/line_editor.h"
+#include "tui/field_editor.h"
+#include "tui/number_input.h"
 #include "tui/toolkit.h"
 
 namespace {
@@ -70,17 +73,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Tui ui{console, tk, files};
 
   EditorSettings& ed = tk.editor;
+  EditOptions options;
   ed.replace_initial_text = (flags & 1) != 0;
   if ((flags & 2) != 0) {
     tk.allowed_chars.reset();
     for (int c = 32; c <= 255; ++c) tk.allowed_chars.set(static_cast<std::size_t>(c));
   }
   if ((flags & 4) != 0) ed.escape_table = kEscapeTable;
-  ed.upper_case_input = (flags & 8) != 0;
+  if ((flags & 8) != 0) {
+    options.upper_case_input = (room & 1) != 0;
+  } else {
+    ed.upper_case_input = (room & 2) != 0;
+  }
   ed.insert_mode = (flags & 16) == 0;
-  if ((flags & 32) != 0) ed.forbidden.set(9).set(13).set(26);
-  if ((flags & 64) != 0) ed.max_length = room;
-  if ((flags & 128) != 0) ed.help_text = "Hilfe";
+  if ((flags & 32) != 0) options.refused.set(9).set(13).set(26);
+  if ((flags & 64) != 0) options.max_length = room;
+  if ((flags & 128) != 0) options.help = "Hilfe";
   const CharSet allowed = tk.allowed_chars;
 
   // Everything outside the window is marked so that any write there shows.
@@ -92,30 +100,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console.ClearWindow();
   const int width = w.x2 - w.x1 + 1, height = w.y2 - w.y1 + 1;
   console.MoveCursor(1 + (place >> 2) % width, 1 + (place >> 4) % height);
-  if ((place & 64) != 0) ed.field_column = 1 + (place >> 2) % (width + 2);
+  if ((place & 64) != 0) options.column = 1 + (place >> 2) % (width + 2);
+  if ((place & 128) != 0) options.replace_initial_text = (flags & 1) == 0;
   const ScreenImage outside = console.screen();
   const EditorSettings settings = ed;
 
   Text255 text;
   for (int i = 0; i < length; ++i) {
     std::uint8_t c = static_cast<std::uint8_t>(in.Next() | 1);
-    if (ed.forbidden.test(c)) c = 'x';
+    if (options.refused.test(c)) c = 'x';
     text += static_cast<char>(c);
   }
   const Text255 entry = text;
   const std::size_t limit =
-      std::max<std::size_t>(entry.size(), std::min(255, std::max(0, ed.max_length)));
+      std::max<std::size_t>(entry.size(), std::min(255, std::max(0, options.max_length)));
 
   while (in.More()) {
     const std::uint8_t b = in.Next();
     terminal.Push(b == 0 ? RawKey::Extended(in.Next()) : RawKey::Char(b));
   }
 
-  LineEditor editor(ui, text, static_cast<std::int8_t>(start));
+  FieldEditor editor(ui, text, static_cast<std::int8_t>(start), options, ReadCharCode);
   auto check_text = [&] {
+    text = editor.result().text;
     Check(text.size() <= limit, "text longer than its room");
     for (std::size_t i = 0; i < text.size(); ++i)
-      Check(!ed.forbidden.test(text.byte(i)), "forbidden code in the text");
+      Check(!options.refused.test(text.byte(i)), "refused code in the text");
     const int p = editor.cursor();
     Check(p >= 1 && p <= static_cast<int>(text.size()) + 1, "cursor outside the text");
     const ScreenImage& now = console.screen();
@@ -129,12 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (going) {
       going = editor.Step();
       check_text();
-      Check(tk.allowed_depth == 0 && tk.allowed_chars == allowed, "accepted set not restored");
+      Check(tk.allowed_chars == allowed, "accepted set not restored");
       Check(ed.field_column == settings.field_column && ed.field_row == settings.field_row &&
+                ed.field_width == settings.field_width &&
                 ed.replace_initial_text == settings.replace_initial_text &&
-                ed.help_text == settings.help_text && ed.forbidden == settings.forbidden &&
-                ed.max_length == settings.max_length,
-            "editor settings not restored");
+                ed.escape_table == settings.escape_table,
+            "standing settings changed");
+      if (options.upper_case_input)
+        Check(ed.upper_case_input == settings.upper_case_input, "upper-case switch carried over");
       if (!ed.insert_mode && !text.empty())
         Check(editor.cursor() <= static_cast<int>(text.size()), "overwrite cursor behind the text");
       if (going) {
@@ -146,9 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "cursor outside the field");
       }
     }
-    if (tk.cancelled) {
-      Check(text == entry, "Esc did not give back the entry text");
-    }
+    if (editor.result().cancelled) Check(text == entry, "Esc did not give back the entry text");
     Check(console.screen().underline_cursor && console.TextAttribute() == tk.colours.normal,
           "cursor shape or attribute not back to normal");
   } catch (const ProgramExit& e) {

@@ -1,6 +1,8 @@
 #include "tui/dialogs.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <string>
 
 #include "tui/windows.h"
 
@@ -8,7 +10,7 @@ namespace kiv {
 
 namespace {
 constexpr std::size_t kPromptLimit = 72;
-constexpr KeyCode kNoDefault = key::kEnter;
+constexpr Key kNoDefault = key::kEnter;
 
 CharSet YesNoKeys() {
   CharSet s;
@@ -16,15 +18,15 @@ CharSet YesNoKeys() {
   return s;
 }
 
-bool IsYes(KeyCode k) {
-  return k == '1' || k == 'J' || k == 'Y';
+bool IsYes(Key k) {
+  return k == Key::Char('1') || k == Key::Char('J') || k == Key::Char('Y');
 }
 
 // The key that Enter stands for: x when the prompt ends in "[x]".
-KeyCode DefaultKey(std::string_view prompt) {
+Key DefaultKey(std::string_view prompt) {
   const std::size_t n = prompt.size();
   if (n >= 3 && prompt[n - 3] == '[' && prompt[n - 1] == ']')
-    return static_cast<KeyCode>(prompt[n - 2]);
+    return Key::Char(static_cast<KeyCode>(prompt[n - 2]));
   return kNoDefault;
 }
 }  // namespace
@@ -46,7 +48,77 @@ void ShowError(Tui& ui, std::string_view text) {
   ShowMessage(ui, " Fehler ", text);
 }
 
-bool AskYesNo(Tui& ui, std::string_view question) {
+KeyChoice ChoicePrompt(Tui& ui, std::string_view prompt, std::string_view help,
+                       std::initializer_list<Key> keys) {
+  Console& con = ui.console;
+  Toolkit& tk = ui.tk;
+  prompt = prompt.substr(0, kPromptLimit);
+  con.SetTextAttribute(tk.colours.prompt);
+  con.WriteText(prompt);
+  const Key default_key = DefaultKey(prompt);
+  auto accepted = [&](Key k) {
+    if (!k.extended) return tk.allowed_chars.test(k.code);
+    return std::find(keys.begin(), keys.end(), k) != keys.end();
+  };
+  KeyChoice choice;
+  do {
+    // Ignored by the console when the column lies outside the window: the
+    // answer then follows the prompt directly.
+    con.MoveCursor(tk.answer_column, con.CursorRow());
+    con.SetTextAttribute(tk.colours.highlight);
+    choice.key = ReadKey(ui);
+    if (choice.key == key::kEnter) {
+      choice.key = default_key;
+    } else if (choice.key == key::kF1) {
+      con.SetTextAttribute(tk.colours.normal);
+      con.WriteNewLine();
+      con.WriteText(help);
+      con.WriteNewLine();
+      con.WriteText(" F1  --> diese Info ");
+      con.WriteNewLine();
+    } else if (choice.key == key::kEsc) {
+      choice.cancelled = true;
+    } else if (!accepted(choice.key)) {
+      Beep(con, tone::kRefused);
+    }
+  } while (!accepted(choice.key));
+  con.WriteChar(choice.key.code);
+  con.WriteNewLine();
+  con.SetTextAttribute(tk.colours.normal);
+  return choice;
+}
+
+YesNoAnswer YesNoPrompt(Tui& ui, std::string_view prompt, std::string_view help) {
+  const AllowedCharsScope yes_no(ui.tk, YesNoKeys());
+  const KeyChoice choice = ChoicePrompt(ui, prompt, help);
+  ui.console.SetTextAttribute(ui.tk.colours.normal);
+  return {IsYes(UpperCase(choice.key)), choice.cancelled};
+}
+
+YesNoAnswer YesNoDefaultPrompt(Tui& ui, std::string_view prompt, bool default_yes,
+                               std::string_view help) {
+  Toolkit& tk = ui.tk;
+  CharSet extra;
+  if (default_yes) extra.set(key::kEnter.code).set(key::kEsc.code);
+  const AllowedCharsScope yes_no(tk, YesNoKeys() | extra);
+  std::string full(prompt);
+  full += default_yes ? " [j]" : " [n]";
+  const KeyChoice choice = ChoicePrompt(ui, full, help, {key::kShiftF10});
+  const Key k = UpperCase(choice.key);
+  YesNoAnswer answer{default_yes, choice.cancelled};
+  if (IsYes(k) || (!k.extended && extra.test(k.code))) {
+    answer.yes = true;
+  } else if (k == key::kShiftF10) {
+    ui.console.SetTextAttribute(tk.colours.normal);
+    ui.console.ClearWindow();
+  } else {
+    answer.yes = false;
+  }
+  ui.console.SetTextAttribute(tk.colours.normal);
+  return answer;
+}
+
+YesNoAnswer AskYesNo(Tui& ui, std::string_view question) {
   TextWindow& w = ui.tk.windows.message;
   SetTitle(w, " Frage ");
   OpenWindow(ui, w);
@@ -55,81 +127,11 @@ bool AskYesNo(Tui& ui, std::string_view question) {
   return YesNoDefaultPrompt(ui, "(j/n): ", true, "");
 }
 
-KeyCode ChoicePrompt(Tui& ui, std::string_view prompt, std::string_view help) {
-  Console& con = ui.console;
-  Toolkit& tk = ui.tk;
-  prompt = prompt.substr(0, kPromptLimit);
-  tk.cancelled = false;
-  con.SetTextAttribute(tk.colours.prompt);
-  con.WriteText(prompt);
-  const KeyCode default_key = DefaultKey(prompt);
-  KeyCode k = 0;
-  do {
-    // Ignored by the console when the column lies outside the window: the
-    // answer then follows the prompt directly.
-    con.MoveCursor(tk.answer_column, con.CursorRow());
-    con.SetTextAttribute(tk.colours.highlight);
-    k = ReadKey(ui);
-    if (k == key::kEnter) {
-      k = default_key;
-    } else if (k == key::kF1) {
-      con.SetTextAttribute(tk.colours.normal);
-      con.WriteNewLine();
-      con.WriteText(help);
-      con.WriteNewLine();
-      con.WriteText(" F1  --> diese Info ");
-      con.WriteNewLine();
-    } else if (k == key::kEsc) {
-      tk.cancelled = true;
-    } else if (!tk.allowed_chars.test(k)) {
-      Beep(con, tone::kRefused);
-    }
-  } while (!tk.allowed_chars.test(k));
-  con.WriteChar(k);
-  con.WriteNewLine();
-  con.SetTextAttribute(tk.colours.normal);
-  return k;
-}
-
-bool YesNoPrompt(Tui& ui, std::string_view prompt, std::string_view help) {
-  Toolkit& tk = ui.tk;
-  PushAllowedChars(tk);
-  tk.allowed_chars = YesNoKeys();
-  const bool yes = IsYes(UpperCase(ChoicePrompt(ui, prompt, help)));
-  ui.console.SetTextAttribute(tk.colours.normal);
-  PopAllowedChars(tk);
-  return yes;
-}
-
-bool YesNoDefaultPrompt(Tui& ui, std::string_view prompt, bool default_yes, std::string_view help) {
-  Toolkit& tk = ui.tk;
-  PushAllowedChars(tk);
-  bool answer = default_yes;
-  CharSet extra;
-  if (default_yes) extra.set(key::kEnter).set(key::kEsc);
-  tk.allowed_chars = YesNoKeys() | extra;
-  tk.allowed_chars.set(key::kShiftF10);
-  std::string full(prompt);
-  full += default_yes ? " [j]" : " [n]";
-  const KeyCode k = UpperCase(ChoicePrompt(ui, full, help));
-  if (IsYes(k) || extra.test(k)) {
-    answer = true;
-  } else if (k == key::kShiftF10) {
-    ui.console.SetTextAttribute(tk.colours.normal);
-    ui.console.ClearWindow();
-  } else {
-    answer = false;
-  }
-  ui.console.SetTextAttribute(tk.colours.normal);
-  PopAllowedChars(tk);
-  return answer;
-}
-
-KeyCode PressAnyKey(Tui& ui) {
+Key PressAnyKey(Tui& ui) {
   Console& con = ui.console;
   con.SetTextAttribute(ui.tk.colours.normal);
   con.WriteText("weiter --> irgendeine Taste ");
-  const KeyCode k = ReadKey(ui);
+  const Key k = ReadKey(ui);
   con.DeleteLine();
   con.MoveCursor(1, con.CursorRow());
   return k;
@@ -145,24 +147,11 @@ void ErrorLine(Tui& ui, std::string_view text) {
   con.SetTextAttribute(keep);
 }
 
-void PushAllowedChars(Toolkit& tk) {
-  if (tk.allowed_depth < static_cast<int>(tk.allowed_stack.size()))
-    tk.allowed_stack[static_cast<std::size_t>(tk.allowed_depth)] = tk.allowed_chars;
-  ++tk.allowed_depth;
-}
-
-void PopAllowedChars(Toolkit& tk) {
-  if (tk.allowed_depth <= 0) return;
-  --tk.allowed_depth;
-  if (tk.allowed_depth < static_cast<int>(tk.allowed_stack.size()))
-    tk.allowed_chars = tk.allowed_stack[static_cast<std::size_t>(tk.allowed_depth)];
-}
-
 bool QuitQuestion(Tui& ui) {
-  const bool yes = AskYesNo(ui,
-                            "Willst Du das Programm\r\ntats\x84"
-                            "chlich beenden?");
-  return yes && !ui.tk.cancelled;
+  const YesNoAnswer answer = AskYesNo(ui,
+                                      "Willst Du das Programm\r\ntats\x84"
+                                      "chlich beenden?");
+  return answer.yes && !answer.cancelled;
 }
 
 }  // namespace kiv

@@ -3,7 +3,6 @@
 #include "base/program_exit.h"
 #include "tui/keys.h"
 #include "tui/line_editor.h"
-#include "tui/number_input.h"
 
 namespace kiv {
 
@@ -18,11 +17,10 @@ Text255 CutName(std::string_view name) {
 void OpenTextFile(Tui& ui, TextFile& file, std::string_view name, OpenMode mode) {
   Toolkit& tk = ui.tk;
   Console& con = ui.console;
-  tk.cancelled = false;
   const Text255 first = CutName(name);
   const std::string extension = SplitPath(first).extension;
   Text255 current = first;
-  do {
+  for (;;) {
     if (current.view().find('.') == std::string_view::npos) current = CutName(current + extension);
     const int code = file.Open(current, mode);
     tk.number.last_io_error = code;
@@ -40,21 +38,20 @@ void OpenTextFile(Tui& ui, TextFile& file, std::string_view name, OpenMode mode)
       WriteDisplayForm(con, ExpandPath(ui.files, current));
       con.WriteNewLine();
     }
-    Text255 edited = first;
-    switch (mode) {
-      case OpenMode::kRead:
-        PromptEdit(ui, "Eingabe-Datei-Name", edited, "");
-        if (tk.cancelled) AbortProgram(tk.number.last_io_error);
-        break;
-      case OpenMode::kWrite:
-        PromptEdit(ui, "Ausgabe-Datei-Name", edited, "");
-        break;
-      case OpenMode::kAppend:
-        mode = OpenMode::kWrite;
-        break;
+    if (mode == OpenMode::kAppend) {
+      mode = OpenMode::kWrite;
+      current = first;
+      continue;
     }
-    current = CutName(edited);
-  } while (!tk.cancelled);
+    const bool reading = mode == OpenMode::kRead;
+    const EditResult edited =
+        PromptEdit(ui, reading ? "Eingabe-Datei-Name" : "Ausgabe-Datei-Name", first, "");
+    if (edited.cancelled) {
+      if (reading) AbortProgram(tk.number.last_io_error);
+      return;
+    }
+    current = CutName(edited.text);
+  }
 }
 
 bool FileExists(FileSystem& fs, std::string_view name) {

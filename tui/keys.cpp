@@ -9,9 +9,9 @@ constexpr std::uint8_t kCtrlC = 3;
 constexpr std::uint8_t kScanNul = 3;
 constexpr std::uint8_t kScanCtrlF4 = 97;
 constexpr std::uint8_t kScanCtrlPgUp = 132;
-// Keys without a function of their own that would otherwise collide with a
-// letter (Ctrl-F4 + 128 = ß) or exceed a byte fold to this code, which no
-// dialog accepts.
+// Keys without a function of their own that would otherwise exceed a byte
+// fold to this code, and so does Ctrl-F4 (97 + 128 = 225, ß's code); no
+// dialog accepts it.
 constexpr KeyCode kNoKey = 12;
 }  // namespace
 
@@ -22,18 +22,18 @@ KeyCode FoldScanCode(std::uint8_t scan) {
   return static_cast<KeyCode>(scan + 128);
 }
 
-KeyCode ReadKeyCode(Console& console, bool break_exits) {
+Key ReadKeyCode(Console& console, bool break_exits) {
   const std::uint8_t c = console.ReadRawKey();
   if (c != 0) {
     if (break_exits && c == kCtrlC) ExitProgram(0);
-    return c;
+    return Key::Char(c);
   }
   const std::uint8_t scan = console.ReadRawKey();
   if (scan == kScanNul) {
     if (break_exits) ExitProgram(0);
-    return 3;
+    return Key::Extended(3);
   }
-  return FoldScanCode(scan);
+  return Key::Extended(FoldScanCode(scan));
 }
 
 }  // namespace kiv

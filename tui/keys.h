@@ -1,7 +1,9 @@
 #pragma once
-// Key codes: one byte per key. Characters arrive as typed (code page 437);
-// extended keys as their PC scan code plus 128, with the few exceptions that
-// ReadKeyCode folds.
+// Keys as the dialogs see them: a character or control key as typed (code
+// page 437), or an extended key by its PC scan code plus 128, with the few
+// exceptions that ReadKeyCode folds. The two kinds share the codes 128..255
+// (F1 and the character 187 alike), so a key carries its kind: a typed
+// character never acts as a key, and an extended key never types one.
 
 #include <cstdint>
 
@@ -11,27 +13,36 @@ namespace kiv {
 
 using KeyCode = std::uint8_t;
 
+struct Key {
+  KeyCode code = 0;
+  bool extended = false;
+
+  static constexpr Key Char(KeyCode c) { return {c, false}; }
+  static constexpr Key Extended(KeyCode c) { return {c, true}; }
+  friend constexpr bool operator==(Key, Key) = default;
+};
+
 namespace key {
-inline constexpr KeyCode kBackspace = 8;
-inline constexpr KeyCode kEnter = 13;
-inline constexpr KeyCode kEsc = 27;
-inline constexpr KeyCode kF1 = 187;
-inline constexpr KeyCode kF3 = 189;
-inline constexpr KeyCode kF7 = 193;
-inline constexpr KeyCode kF8 = 194;
-inline constexpr KeyCode kF9 = 195;
-inline constexpr KeyCode kHome = 199;
-inline constexpr KeyCode kUp = 200;
-inline constexpr KeyCode kLeft = 203;
-inline constexpr KeyCode kRight = 205;
-inline constexpr KeyCode kEnd = 207;
-inline constexpr KeyCode kDown = 208;
-inline constexpr KeyCode kIns = 210;
-inline constexpr KeyCode kDel = 211;
-inline constexpr KeyCode kShiftF3 = 214;
-inline constexpr KeyCode kShiftF10 = 221;
-inline constexpr KeyCode kCtrlLeft = 243;
-inline constexpr KeyCode kCtrlRight = 244;
+inline constexpr Key kBackspace = Key::Char(8);
+inline constexpr Key kEnter = Key::Char(13);
+inline constexpr Key kEsc = Key::Char(27);
+inline constexpr Key kF1 = Key::Extended(187);
+inline constexpr Key kF3 = Key::Extended(189);
+inline constexpr Key kF7 = Key::Extended(193);
+inline constexpr Key kF8 = Key::Extended(194);
+inline constexpr Key kF9 = Key::Extended(195);
+inline constexpr Key kHome = Key::Extended(199);
+inline constexpr Key kUp = Key::Extended(200);
+inline constexpr Key kLeft = Key::Extended(203);
+inline constexpr Key kRight = Key::Extended(205);
+inline constexpr Key kEnd = Key::Extended(207);
+inline constexpr Key kDown = Key::Extended(208);
+inline constexpr Key kIns = Key::Extended(210);
+inline constexpr Key kDel = Key::Extended(211);
+inline constexpr Key kShiftF3 = Key::Extended(214);
+inline constexpr Key kShiftF10 = Key::Extended(221);
+inline constexpr Key kCtrlLeft = Key::Extended(243);
+inline constexpr Key kCtrlRight = Key::Extended(244);
 }  // namespace key
 
 // The tones, so that the same situation always sounds alike.
@@ -50,9 +61,10 @@ inline constexpr unsigned kBeepMilliseconds = 120;
 
 // Waits for one key. While break_exits is set, Ctrl-C (and the NUL key) end
 // the program with status 0.
-KeyCode ReadKeyCode(Console& console, bool break_exits);
+Key ReadKeyCode(Console& console, bool break_exits);
 
-// Folds one extended scan code to its KeyCode (no program end involved).
+// Folds one extended scan code to the code of its key (no program end
+// involved).
 KeyCode FoldScanCode(std::uint8_t scan);
 
 // A 120 ms tone.
@@ -60,8 +72,12 @@ inline void Beep(Console& console, unsigned hz) {
   console.Tone(hz, kBeepMilliseconds);
 }
 
-inline KeyCode UpperCase(KeyCode k) {
-  return (k >= 'a' && k <= 'z') ? static_cast<KeyCode>(k - 32) : k;
+constexpr KeyCode UpperCase(KeyCode c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<KeyCode>(c - 32) : c;
+}
+// Only characters change; an extended key stays as it is.
+constexpr Key UpperCase(Key k) {
+  return k.extended ? k : Key::Char(UpperCase(k.code));
 }
 
 }  // namespace kiv

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "tui/dialogs.h"
-#include "tui/line_editor.h"
+#include "tui/field_editor.h"
 
 namespace kiv {
 
 namespace {
-constexpr std::size_t kPromptLimit = 72;
 constexpr long long kLargestMagnitude = 2147483647;
+constexpr std::int16_t kProposedCode = 159;
 
 struct ParsedNumber {
   int status;  // 0 valid, else the position of the first offending character
@@ -33,49 +33,28 @@ ParsedNumber ParseNumber(std::string_view s) {
   if (i == first_digit) return {static_cast<int>(i) + 1, 0};
   return {0, negative ? -magnitude : magnitude};
 }
+
+CharSet SignsAndDigits() {
+  CharSet s;
+  for (char c : {'+', '-', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'})
+    s.set(static_cast<unsigned char>(c));
+  return s;
+}
 }  // namespace
 
-void PromptEdit(Tui& ui, std::string_view prompt, Text255& text, std::string_view help) {
-  Console& con = ui.console;
+NumberResult ReadNumber(Tui& ui, std::string_view prompt, std::int16_t initial,
+                        std::string_view help) {
   Toolkit& tk = ui.tk;
-  EditorSettings& ed = tk.editor;
-  con.SetTextAttribute(tk.colours.prompt);
-  const int keep_column = ed.field_column;
-  const int keep_row = ed.field_row;
-  ed.field_column = tk.answer_column;
-  con.MoveCursor(1, con.CursorRow());
-  con.WriteText(prompt.substr(0, kPromptLimit));
-  // The row the prompt ends on: a prompt that wraps takes the field along.
-  ed.field_row = con.CursorRow();
-  if (tk.answer_column < 1 || tk.answer_column > con.WindowWidth())
-    ed.field_column = con.CursorColumn();
-  const bool keep_replace = ed.replace_initial_text;
-  ed.replace_initial_text = true;
-  const Text255 keep_help = ed.help_text;
-  ed.help_text = help;
-  EditLine(ui, text, 1);
-  ed.help_text = keep_help;
-  ed.field_column = keep_column;
-  ed.field_row = keep_row;
-  con.SetTextAttribute(tk.colours.normal);
-  con.WriteNewLine();
-  ed.replace_initial_text = keep_replace;
-}
-
-void ReadNumber(Tui& ui, std::string_view prompt, std::int16_t& value, std::string_view help) {
-  Toolkit& tk = ui.tk;
-  PushAllowedChars(tk);
-  tk.allowed_chars.reset();
-  for (char c : {'+', '-', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'})
-    tk.allowed_chars.set(static_cast<unsigned char>(c));
-  Text255 typed(std::to_string(value));
+  const AllowedCharsScope digits(tk, SignsAndDigits());
+  Text255 typed(std::to_string(initial));
+  std::int16_t value = initial;
   int status = 0;
   do {
-    PromptEdit(ui, prompt, typed, help);
-    if (tk.cancelled) {
-      status = 0;
-      break;
-    }
+    // The field has no code entry: F7 would be refused under the digits
+    // anyway, and the code entry reads its code with this very function.
+    const EditResult edit = PromptField(ui, prompt, typed, help, nullptr);
+    if (edit.cancelled) return {value, true};
+    typed = edit.text;
     const ParsedNumber parsed = ParseNumber(typed);
     long long number = parsed.value;
     status = parsed.status;
@@ -101,7 +80,15 @@ void ReadNumber(Tui& ui, std::string_view prompt, std::int16_t& value, std::stri
       }
     }
   } while (status != 0);
-  PopAllowedChars(tk);
+  return {value, false};
+}
+
+std::optional<std::uint8_t> ReadCharCode(Tui& ui) {
+  ui.tk.number.number_min = 1;
+  ui.tk.number.number_max = 255;
+  const NumberResult code = ReadNumber(ui, "Gib den ASCII-Code ein", kProposedCode, "");
+  if (code.cancelled) return std::nullopt;
+  return static_cast<std::uint8_t>(code.value);
 }
 
 }  // namespace kiv

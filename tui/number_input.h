@@ -1,27 +1,31 @@
 #pragma once
-// Inputs built on the line editor: a prompt with an edit field behind it, and
-// a whole number with bounds.
+// A whole number with bounds, typed in an edit field behind a prompt; and the
+// code of a character, which the line editor's F7 asks for with it.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "base/text255.h"
 #include "tui/toolkit.h"
 
 namespace kiv {
 
-// Writes the prompt (cut to 72 characters) at column 1 of the cursor's row
-// and edits text in a field on the answer column, or right behind the prompt
-// when that column lies outside the window. The initial text is replaced by
-// the first typed character; F1 shows help. Ends with a new line; every
-// editor setting it changes is restored. Sets Cancelled as EditLine does.
-void PromptEdit(Tui& ui, std::string_view prompt, Text255& text, std::string_view help);
+struct NumberResult {
+  std::int16_t value;
+  bool cancelled = false;  // ended with Esc
+};
 
-// Reads a number through PromptEdit until it is valid and, while
+// Reads a number behind the prompt until it is valid and, while
 // ui.tk.number.number_max >= number_min, within the bounds; each fault gets
-// its red line and a new prompt. The whole typed number is compared with the
-// bounds; value keeps its low 16 bits. Esc returns with Cancelled set and
-// value as the last attempt left it (the initial value when Esc comes first).
-void ReadNumber(Tui& ui, std::string_view prompt, std::int16_t& value, std::string_view help);
+// its red line and a new prompt, which proposes the text typed last. Only
+// signs and digits can be typed. The whole typed number is compared with the
+// bounds; the value keeps its low 16 bits. After Esc the value is as the last
+// attempt left it (the initial value when Esc comes first).
+NumberResult ReadNumber(Tui& ui, std::string_view prompt, std::int16_t initial,
+                        std::string_view help);
+
+// "Gib den ASCII-Code ein": a code from 1 to 255, proposing 159; leaves those
+// bounds set. Nothing after Esc.
+std::optional<std::uint8_t> ReadCharCode(Tui& ui);
 
 }  // namespace kiv

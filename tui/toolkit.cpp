@@ -1,7 +1,5 @@
 #include "tui/toolkit.h"
 
-#include <initializer_list>
-
 namespace kiv {
 
 namespace {
@@ -20,20 +18,7 @@ CharSet DefaultAllowedChars() {
   range(225, 225);
   return s;
 }
-
-CharSet DefaultEditKeys() {
-  CharSet s;
-  for (KeyCode k : {key::kBackspace, key::kEnter, key::kEsc, key::kF1, key::kHome, key::kLeft,
-                    key::kRight, key::kEnd, key::kIns, key::kDel, key::kCtrlLeft, key::kCtrlRight})
-    s.set(k);
-  return s;
-}
 }  // namespace
-
-void RestoreEditLimits(EditorSettings& editor) {
-  editor.forbidden.reset();
-  editor.max_length = static_cast<int>(Text255::kCapacity);
-}
 
 void ToolkitDefaults(Toolkit& tk) {
   // The key reader's switch is set before the toolkit's defaults and is not
@@ -42,7 +27,6 @@ void ToolkitDefaults(Toolkit& tk) {
   tk = Toolkit{};
   tk.break_exits = break_exits;
   tk.allowed_chars = DefaultAllowedChars();
-  tk.editor.edit_keys = DefaultEditKeys();
 }
 
 }  // namespace kiv

@@ -4,13 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 #include "base/char_set.h"
 #include "base/text255.h"
 #include "tui/console.h"
 #include "tui/keys.h"
-#include "tui/windows.h"
+#include "tui/text_window.h"
 
 namespace kiv {
 
@@ -24,6 +23,10 @@ struct Colours {
   std::uint8_t error = 79;
 };
 
+// The line editor's standing settings. An input takes the field and the
+// upper-case and replace switches from here unless it gives its own
+// (EditOptions); insert mode and upper-case input, which the learner switches
+// while editing, carry over to the following inputs.
 struct EditorSettings {
   int field_column = 1;  // negative: the cursor's column when editing starts
   int field_row = -1;    // negative: the cursor's row when editing starts
@@ -32,25 +35,8 @@ struct EditorSettings {
   bool upper_case_input = false;
   bool replace_initial_text = true;
   Text255 escape_table;
-  Text255 help_text;
   std::array<Text255, 3> recall_slots;
-  // Editing keys that EditLine takes besides the accepted characters.
-  CharSet edit_keys;
-  // Codes that the caller's text must not hold (a card line would not read
-  // back); typing one is refused like a character that cannot be placed.
-  // Default: none.
-  CharSet forbidden;
-  // Room for the caller's text, at most 255: a character that would make the
-  // text longer is placed as in a full text (the last character drops, and
-  // one typed behind the limit is refused). Default: 255.
-  //
-  // Whoever sets forbidden or max_length restores both to their defaults
-  // (RestoreEditLimits) before returning, so no later input inherits them.
-  int max_length = 255;
 };
-
-// Back to no forbidden codes and the full 255 characters.
-void RestoreEditLimits(EditorSettings& editor);
 
 struct NumberSettings {
   int number_min = -1;
@@ -61,10 +47,8 @@ struct NumberSettings {
 struct Toolkit {
   Colours colours;
   Windows windows;
+  // The codes that prompts and text inputs take as answers or characters.
   CharSet allowed_chars;
-  std::array<CharSet, 8> allowed_stack;
-  int allowed_depth = 0;
-  bool cancelled = false;
   int answer_column = 55;
   bool break_exits = false;
   EditorSettings editor;
@@ -77,11 +61,28 @@ struct Tui {
   FileSystem& files;
 };
 
-// Every toolkit setting to its default; clears Cancelled.
+// Every toolkit setting to its default.
 void ToolkitDefaults(Toolkit& tk);
 
-inline KeyCode ReadKey(Tui& ui) {
+inline Key ReadKey(Tui& ui) {
   return ReadKeyCode(ui.console, ui.tk.break_exits);
 }
+
+// Gives the accepted characters another set for as long as it lives; the
+// previous set comes back however the scope ends, the program's end (an
+// exception) included.
+class AllowedCharsScope {
+ public:
+  AllowedCharsScope(Toolkit& tk, const CharSet& allowed) : tk_(tk), previous_(tk.allowed_chars) {
+    tk.allowed_chars = allowed;
+  }
+  ~AllowedCharsScope() { tk_.allowed_chars = previous_; }
+  AllowedCharsScope(const AllowedCharsScope&) = delete;
+  AllowedCharsScope& operator=(const AllowedCharsScope&) = delete;
+
+ private:
+  Toolkit& tk_;
+  const CharSet previous_;
+};
 
 }  // namespace kiv

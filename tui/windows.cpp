@@ -1,8 +1,20 @@
 #include "tui/windows.h"
 
+#include <array>
+
 #include "tui/toolkit.h"
 
 namespace kiv {
+
+namespace {
+// Frame characters by style (code page 437): top-left, horizontal, top-right,
+// vertical, bottom-left, bottom-right.
+constexpr std::array<std::string_view, 4> kFrameSet = {
+    "\xDA\xC4\xBF\xB3\xC0\xD9", "\xC9\xCD\xBB\xBA\xC8\xBC", "*-*|**", "*-*|**"};
+constexpr std::array<char, 4> kFrameSide = {'\xB3', '\xBA', '|', '|'};
+constexpr std::array<std::string_view, 4> kDividerEnds = {"\xC3\xB4", "\xC7\xB6", "++", "++"};
+constexpr char kDividerLine = '\xC4';
+}  // namespace
 
 void SetTitle(TextWindow& w, std::string_view title) {
   w.title = title.substr(0, 78);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tui/windows.h"
+
 namespace kiv {
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
+#include "tui/windows.h"
 
 namespace kiv {
 

@@ -309,6 +309,7 @@ TEST_F(CardIndexFilesTest, ATypedNameLoadsItsStacksAndShowsInTheBanner) {
   WriteBytes(StackFileName(en, 0), "q\ta\t\r\n");
   WriteBytes(StackFileName(en, 6), "q1\ta\t\r\nq2\ta\t\r\n");
   WriteBytes(File(0), "dp\tdp\t\r\n");
+  s.tk().editor.replace_initial_text = false;  // as the start-up leaves it
   s.Type(en).Press(keys::kEnter);
   ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), Session::kReturned);
   EXPECT_EQ(index.index_name.view(), en);

@@ -13,7 +13,7 @@ namespace {
 // fresh folder (the name typed at the first prompt carries the path).
 class ShellTest : public ::testing::Test {
  protected:
-  Session& TypeIndexName(std::string_view name = "dp") {
+  ScriptedSession& TypeIndexName(std::string_view name = "dp") {
     return s.Type(dir / std::string(name)).Press(keys::kEnter);
   }
   int Run() {

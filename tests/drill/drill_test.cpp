@@ -17,7 +17,7 @@ class DrillTest : public ::testing::Test {
     l.StackFile(3, "Maus\tmouse\t\r\n");
   }
   // Starts on the files, chooses the stack in the menu and types the keys.
-  Session& Drill(char stack) { return l.Start().Type(std::string(1, stack)); }
+  ScriptedSession& Drill(char stack) { return l.Start().Type(std::string(1, stack)); }
   int Run() { return l.Run(); }
   std::string Row(int row) const { return l.CardRow(row); }
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/session.h"
+#include "tests/support/toolkit_session.h"
 
 namespace kiv {
 namespace {
 
-using test::Session;
+using test::ToolkitSession;
 namespace keys = test::keys;
 
 using Tones = std::vector<unsigned>;
@@ -27,13 +27,20 @@ class DialogsTest : public ::testing::Test {
   int Run(const std::function<void()>& step) { return s.Run(step); }
   // The message window's interior, row r (1..9), columns 51-79.
   std::string Interior(int r) const { return s.Text(14 + r, 51, 29); }
-  Session s;
+  ToolkitSession s;
 };
+
+// The accepted characters as the toolkit's defaults give them.
+CharSet DefaultAllowedChars() {
+  Toolkit fresh;
+  ToolkitDefaults(fresh);
+  return fresh.allowed_chars;
+}
 
 TEST_F(DialogsTest, MessageBoxShowsTitleTextAndWaitsForEnterOnly) {
   s.Press({keys::kEsc, RawKey::Char(' '), keys::F(1), keys::kEnter});
   EXPECT_EQ(Run([&] { ShowMessage(s.ui(), " Meldung ", "Karte nicht gefunden."); }),
-            Session::kReturned);
+            ToolkitSession::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_EQ(s.Text(14, 59, 9), " Meldung ");  // (30 - 9) div 2 = column 10
   EXPECT_EQ(s.Text(14, 58, 1), "\xCD");
@@ -80,17 +87,23 @@ TEST_F(DialogsTest, AskYesNoAnswers) {
       {{RawKey::Char('Y')}, true, false, "Y", {}},
       {{RawKey::Char('1')}, true, false, "1", {}},
       {{RawKey::Char('J')}, true, false, "J", {}},
-      {{RawKey::Char('x'), keys::F(2), RawKey::Char('n')}, false, false, "n", {330, 330}},
+      {{RawKey::Char('x'), keys::F(2), RawKey::Char('n')},
+       false,
+       false,
+       "n",
+       {tone::kRefused, tone::kRefused}},
+      // The character that shares Shift-F10's code is no key.
+      {{RawKey::Char(key::kShiftF10.code), RawKey::Char('n')}, false, false, "n", {tone::kRefused}},
       {{keys::kEsc}, true, true, "\x1B", {}},
   };
   for (const YesNoCase& c : cases) {
-    Session t;
+    ToolkitSession t;
     t.WithToolkitDefaults();
     for (RawKey k : c.keys) t.Press(k);
-    bool yes = !c.yes;
-    EXPECT_EQ(t.Run([&] { yes = AskYesNo(t.ui(), "Wirklich?"); }), Session::kReturned);
-    EXPECT_EQ(yes, c.yes) << c.echoed;
-    EXPECT_EQ(t.tk().cancelled, c.cancelled) << c.echoed;
+    YesNoAnswer answer{!c.yes};
+    EXPECT_EQ(t.Run([&] { answer = AskYesNo(t.ui(), "Wirklich?"); }), ToolkitSession::kReturned);
+    EXPECT_EQ(answer.yes, c.yes) << c.echoed;
+    EXPECT_EQ(answer.cancelled, c.cancelled) << c.echoed;
     EXPECT_EQ(t.Text(14, 60, 7), " Frage ");  // (30 - 7) div 2 = column 11
     EXPECT_EQ(t.Text(15, 51, 29), Pad("Wirklich?", 29));
     // The answer column (55) lies outside the box: the answer follows the
@@ -102,29 +115,26 @@ TEST_F(DialogsTest, AskYesNoAnswers) {
     EXPECT_EQ(t.Cursor().row, 17);
     EXPECT_EQ(t.Cursor().column, 51);
     EXPECT_EQ(t.console().TextAttribute(), 0x4E);
-    EXPECT_EQ(t.tk().allowed_depth, 0);
+    EXPECT_EQ(t.tk().allowed_chars, DefaultAllowedChars());
   }
 }
 
-TEST_F(DialogsTest, CtrlCInADialogEndsTheProgram) {
+TEST_F(DialogsTest, CtrlCInADialogEndsTheProgramAndGivesBackTheAcceptedSet) {
   s.Press(keys::kCtrlC);
   EXPECT_EQ(Run([&] { AskYesNo(s.ui(), "Wirklich?"); }), 0);
   EXPECT_EQ(s.report, "");
+  EXPECT_EQ(s.tk().allowed_chars, DefaultAllowedChars());
 }
 
 TEST_F(DialogsTest, ShiftF10InAskYesNoClearsTheBoxAndKeepsTheDefault) {
   s.Press(keys::kShiftF10);
-  bool yes = false;
-  Run([&] { yes = AskYesNo(s.ui(), "Wirklich?"); });
-  EXPECT_TRUE(yes);
-  EXPECT_FALSE(s.tk().cancelled);
+  YesNoAnswer answer{false};
+  Run([&] { answer = AskYesNo(s.ui(), "Wirklich?"); });
+  EXPECT_TRUE(answer.yes);
+  EXPECT_FALSE(answer.cancelled);
   for (int r = 1; r <= 9; ++r) EXPECT_EQ(Interior(r), Pad("", 29)) << r;
   EXPECT_EQ(s.Text(14, 60, 7), " Frage ");  // the frame stays
-  EXPECT_EQ(s.tk().allowed_chars, [] {
-    Toolkit fresh;
-    ToolkitDefaults(fresh);
-    return fresh.allowed_chars;
-  }());
+  EXPECT_EQ(s.tk().allowed_chars, DefaultAllowedChars());
 }
 
 TEST_F(DialogsTest, QuitQuestion) {
@@ -134,7 +144,7 @@ TEST_F(DialogsTest, QuitQuestion) {
   };
   for (const Case& c : {Case{RawKey::Char('j'), true}, Case{keys::kEnter, true},
                         Case{RawKey::Char('n'), false}, Case{keys::kEsc, false}}) {
-    Session t;
+    ToolkitSession t;
     t.WithToolkitDefaults();
     t.Press(c.key);
     bool quit = !c.quit;
@@ -157,17 +167,16 @@ class ChoicePromptTest : public DialogsTest {
     s.tk().allowed_chars.reset();
     s.tk().allowed_chars.set('a').set('b').set('w');
   }
-  KeyCode Ask(std::string_view prompt, std::string_view help = "") {
-    KeyCode k = 0;
-    last_run = Run([&] { k = ChoicePrompt(s.ui(), prompt, help); });
-    return k;
+  Key Ask(std::string_view prompt, std::string_view help = "") {
+    Run([&] { last = ChoicePrompt(s.ui(), prompt, help); });
+    return last.key;
   }
-  int last_run = 0;
+  KeyChoice last;
 };
 
 TEST_F(ChoicePromptTest, EnterTakesTheBracketedKeyAndTheAnswerStandsOnTheAnswerColumn) {
   s.Press(keys::kEnter);
-  EXPECT_EQ(Ask("Weiter? [w]"), 'w');
+  EXPECT_EQ(Ask("Weiter? [w]"), Key::Char('w'));
   EXPECT_EQ(s.Text(1, 1, 11), "Weiter? [w]");
   EXPECT_EQ(s.Text(1, 12, 43), Pad("", 43));
   EXPECT_EQ(s.Text(1, 55, 1), "w");
@@ -180,34 +189,45 @@ TEST_F(ChoicePromptTest, EnterTakesTheBracketedKeyAndTheAnswerStandsOnTheAnswerC
 
 TEST_F(ChoicePromptTest, WithoutDefaultEnterWaitsSilentlyAndOtherKeysBeep) {
   s.Press({keys::kEnter, RawKey::Char('x'), keys::kDel, RawKey::Char('b')});
-  EXPECT_EQ(Ask("Was? "), 'b');
-  EXPECT_EQ(s.Tones(), (Tones{330, 330}));
+  EXPECT_EQ(Ask("Was? "), Key::Char('b'));
+  EXPECT_EQ(s.Tones(), (Tones{tone::kRefused, tone::kRefused}));
 }
 
 TEST_F(ChoicePromptTest, EscSetsCancelledAndEndsOnlyWhenAllowed) {
   s.Press({keys::kEsc, RawKey::Char('a')});
-  EXPECT_EQ(Ask("Was? "), 'a');
-  EXPECT_TRUE(s.tk().cancelled);
+  EXPECT_EQ(Ask("Was? "), Key::Char('a'));
+  EXPECT_TRUE(last.cancelled);
   EXPECT_EQ(s.Tones(), Tones{});
 
-  s.tk().allowed_chars.set(key::kEsc);
+  s.tk().allowed_chars.set(key::kEsc.code);
   s.Press(keys::kEsc);
   EXPECT_EQ(Ask("Was? "), key::kEsc);
-  EXPECT_TRUE(s.tk().cancelled);
+  EXPECT_TRUE(last.cancelled);
 
   s.Press(RawKey::Char('a'));
   Ask("Was? ");
-  EXPECT_FALSE(s.tk().cancelled);  // cleared by the next prompt
+  EXPECT_FALSE(last.cancelled);
 }
 
 TEST_F(ChoicePromptTest, F1ShowsTheHelpAndTakesTheAnswerBelowIt) {
   s.Press({keys::F(1), RawKey::Char('a')});
-  EXPECT_EQ(Ask("Was? ", "Hilfe zu a und b"), 'a');
+  EXPECT_EQ(Ask("Was? ", "Hilfe zu a und b"), Key::Char('a'));
   EXPECT_EQ(s.Text(2, 1, 17), "Hilfe zu a und b ");
   EXPECT_EQ(s.Text(3, 1, 21), " F1  --> diese Info  ");
   EXPECT_EQ(s.Attr(2, 1), 7);
   EXPECT_EQ(s.Text(4, 55, 1), "a");
   EXPECT_EQ(s.Tones(), Tones{});
+}
+
+// Characters and extended keys share the codes 128..255; each is only what
+// it is.
+TEST_F(ChoicePromptTest, ACharacterIsNeverTakenForAKeyNorAKeyForACharacter) {
+  s.tk().allowed_chars.set(key::kF1.code).set(0x94);
+  s.Press({keys::kAltT, RawKey::Char(key::kF1.code)});  // Alt-T has the code of the accepted ö
+  EXPECT_EQ(Ask("Was? ", "Hilfe"), Key::Char(key::kF1.code));
+  EXPECT_EQ(s.Text(1, 55, 1), "\xBB");
+  EXPECT_EQ(s.Row(2), Pad("", 80));  // no help
+  EXPECT_EQ(s.Tones(), Tones{tone::kRefused});
 }
 
 TEST_F(ChoicePromptTest, F1WithEmptyHelpWritesAnEmptyRow) {
@@ -228,23 +248,22 @@ TEST_F(ChoicePromptTest, PromptIsCutTo72Characters) {
 TEST_F(DialogsTest, YesNoPromptHasNoDefaultAndEscOnlyMarksCancelled) {
   s.console().SetWindow(1, 1, 80, 25);
   s.Press({keys::kEnter, keys::kEsc, RawKey::Char('x'), RawKey::Char('y')});
-  bool yes = false;
-  EXPECT_EQ(Run([&] { yes = YesNoPrompt(s.ui(), "Sicher? ", ""); }), Session::kReturned);
-  EXPECT_TRUE(yes);
-  EXPECT_TRUE(s.tk().cancelled);
-  EXPECT_EQ(s.Tones(), Tones{330});
+  YesNoAnswer answer{false};
+  EXPECT_EQ(Run([&] { answer = YesNoPrompt(s.ui(), "Sicher? ", ""); }), ToolkitSession::kReturned);
+  EXPECT_TRUE(answer.yes);
+  EXPECT_TRUE(answer.cancelled);
+  EXPECT_EQ(s.Tones(), Tones{tone::kRefused});
   EXPECT_EQ(s.Text(1, 55, 1), "y");
-  EXPECT_EQ(s.tk().allowed_depth, 0);
-  EXPECT_TRUE(s.tk().allowed_chars.test('x'));  // the caller's set is back
+  EXPECT_EQ(s.tk().allowed_chars, DefaultAllowedChars());  // the caller's set is back
 }
 
 TEST_F(DialogsTest, YesNoDefaultNoTakesNWithEnterAndWaitsAfterEsc) {
   s.console().SetWindow(1, 1, 80, 25);
   s.Press({keys::kEsc, keys::kEnter});
-  bool yes = true;
-  Run([&] { yes = YesNoDefaultPrompt(s.ui(), "Sicher?", false, ""); });
-  EXPECT_FALSE(yes);
-  EXPECT_TRUE(s.tk().cancelled);
+  YesNoAnswer answer{true};
+  Run([&] { answer = YesNoDefaultPrompt(s.ui(), "Sicher?", false, ""); });
+  EXPECT_FALSE(answer.yes);
+  EXPECT_TRUE(answer.cancelled);
   EXPECT_EQ(s.Text(1, 1, 11), "Sicher? [n]");
   EXPECT_EQ(s.Text(1, 55, 1), "n");
   EXPECT_EQ(s.Tones(), Tones{});
@@ -258,9 +277,9 @@ TEST_F(DialogsTest, PressAnyKeyRemovesItsOwnLine) {
   con.WriteText("darunter");
   con.MoveCursor(1, 2);
   s.Press(keys::F(5));
-  KeyCode k = 0;
+  Key k;
   Run([&] { k = PressAnyKey(s.ui()); });
-  EXPECT_EQ(k, 187 + 4);
+  EXPECT_EQ(k, Key::Extended(key::kF1.code + 4));  // F5
   EXPECT_EQ(s.Text(1, 1, 5), "oben ");
   EXPECT_EQ(s.Text(2, 1, 9), "darunter ");  // moved up into the prompt's row
   EXPECT_EQ(s.Row(3), Pad("", 80));
@@ -291,40 +310,6 @@ TEST_F(DialogsTest, ErrorLineIsRedToTheRowEndAndKeepsTheAttribute) {
   EXPECT_EQ(con.CursorColumn(), 1);
   EXPECT_EQ(con.CursorRow(), 3);
   EXPECT_EQ(con.TextAttribute(), 0x71);
-}
-
-TEST(AllowedCharsTest, PushAndPopRestoreEachLevel) {
-  Toolkit tk;
-  ToolkitDefaults(tk);
-  std::vector<CharSet> seen;
-  for (int level = 0; level < 8; ++level) {
-    seen.push_back(tk.allowed_chars);
-    PushAllowedChars(tk);
-    tk.allowed_chars.reset().set(static_cast<std::size_t>('a' + level));
-  }
-  for (int level = 7; level >= 0; --level) {
-    PopAllowedChars(tk);
-    EXPECT_EQ(tk.allowed_chars, seen[static_cast<std::size_t>(level)]) << level;
-  }
-  EXPECT_EQ(tk.allowed_depth, 0);
-}
-
-TEST(AllowedCharsTest, SavesBeyondEightAreRefusedAndStayPaired) {
-  Toolkit tk;
-  ToolkitDefaults(tk);
-  const CharSet original = tk.allowed_chars;
-  const Colours colours = tk.colours;
-  for (int level = 0; level < 20; ++level) {
-    PushAllowedChars(tk);
-    tk.allowed_chars.reset().set(static_cast<std::size_t>(level));
-  }
-  for (int level = 0; level < 20; ++level) PopAllowedChars(tk);
-  EXPECT_EQ(tk.allowed_chars, original);
-  EXPECT_EQ(tk.allowed_depth, 0);
-  EXPECT_EQ(tk.colours.normal, colours.normal);  // nothing next to the stack is touched
-  PopAllowedChars(tk);                           // one pop too many does nothing
-  EXPECT_EQ(tk.allowed_depth, 0);
-  EXPECT_EQ(tk.allowed_chars, original);
 }
 
 }  // namespace

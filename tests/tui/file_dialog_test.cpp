@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "tests/support/faulty_file_system.h"
-#include "tests/support/session.h"
+#include "tests/support/toolkit_session.h"
 
 namespace kiv {
 namespace {
 
-using test::Session;
 using test::TempFolder;
+using test::ToolkitSession;
 namespace keys = test::keys;
 
 using Tones = std::vector<unsigned>;
+constexpr unsigned kHigh = tone::kFileErrorHigh, kLow = tone::kFileErrorLow;
 
 // Files that cannot be opened for reading, as without read permission (the
 // tests run as root, which reads everything).
@@ -48,7 +49,7 @@ class FileDialogTest : public ::testing::Test {
     s.console().SetTextAttribute(0x1E);
   }
   int Open(const std::string& name, OpenMode mode) {
-    return s.Run([&] { OpenTextFile(ui, file, name, mode); });
+    return s.Run([&] { OpenTextFile(s.ui(), file, name, mode); });
   }
   std::string Line(int row) const {
     std::string t = s.Row(row);
@@ -57,16 +58,15 @@ class FileDialogTest : public ::testing::Test {
   }
   int LastError() { return s.tk().number.last_io_error; }
 
-  Session s;
   TempFolder dir;
   UnreadableFileSystem fs;
-  Tui ui{s.console(), s.tk(), fs};
+  ToolkitSession s{fs};
   TextFile file{fs};
 };
 
 TEST_F(FileDialogTest, ReadOpensAnExistingFileSilently) {
   test::WriteBytes(dir / "a.kiv", "Haus\tHouse\t\r\n");
-  EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), Session::kReturned);
+  EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), ToolkitSession::kReturned);
   EXPECT_TRUE(file.IsOpen());
   EXPECT_EQ(LastError(), 0);
   Text255 line;
@@ -79,7 +79,7 @@ TEST_F(FileDialogTest, ReadOpensAnExistingFileSilently) {
 TEST_F(FileDialogTest, ReadOfAMissingFileAsksWithoutAMessageAndAddsTheExtension) {
   test::WriteBytes(dir / "b.kiv", "x\r\n");
   s.Type(dir / "b").Press(keys::kEnter);
-  EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), Session::kReturned);
+  EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), ToolkitSession::kReturned);
   EXPECT_TRUE(file.IsOpen());
   EXPECT_EQ(LastError(), 0);
   EXPECT_EQ(s.Text(1, 1, 18), "Eingabe-Datei-Name");
@@ -105,7 +105,7 @@ TEST_F(FileDialogTest, AFolderInTheFilesPlaceIsReportedAndAskedAgain) {
   EXPECT_EQ(s.Text(2, 1, 18), "Eingabe-Datei-Name");
   EXPECT_EQ(Line(3), ReportLine(EISDIR, dir / "d.kiv"));
   EXPECT_EQ(s.Text(4, 1, 18), "Eingabe-Datei-Name");
-  EXPECT_EQ(s.Tones(), (Tones{500, 400, 500, 400}));
+  EXPECT_EQ(s.Tones(), (Tones{kHigh, kLow, kHigh, kLow}));
 }
 
 TEST_F(FileDialogTest, AnUnreadableFileIsReportedAndAnotherNameOpens) {
@@ -113,11 +113,11 @@ TEST_F(FileDialogTest, AnUnreadableFileIsReportedAndAnotherNameOpens) {
   test::WriteBytes(dir / "c.kiv", "y\r\n");
   fs.unreadable.insert(dir / "a.kiv");
   s.Type(dir / "c.kiv").Press(keys::kEnter);
-  EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), Session::kReturned);
+  EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), ToolkitSession::kReturned);
   EXPECT_EQ(Line(1), ReportLine(EACCES, dir / "a.kiv"));
   EXPECT_TRUE(file.IsOpen());
   EXPECT_EQ(LastError(), 0);
-  EXPECT_EQ(s.Tones(), (Tones{500, 400}));
+  EXPECT_EQ(s.Tones(), (Tones{kHigh, kLow}));
 }
 
 TEST_F(FileDialogTest, ReadInAFolderThatDoesNotExistAsksSilently) {
@@ -128,7 +128,7 @@ TEST_F(FileDialogTest, ReadInAFolderThatDoesNotExistAsksSilently) {
 }
 
 TEST_F(FileDialogTest, WriteCreatesTheFile) {
-  EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kWrite), Session::kReturned);
+  EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.WriteLine("Haus\tHouse\t"), 0);
   EXPECT_EQ(file.Close(), 0);
@@ -139,42 +139,41 @@ TEST_F(FileDialogTest, WriteCreatesTheFile) {
 TEST_F(FileDialogTest, WriteOnAFolderIsReportedAndTakesAnotherName) {
   ASSERT_EQ(::mkdir((dir / "d.kiv").c_str(), 0755), 0);
   s.Type(dir / "e").Press(keys::kEnter);
-  EXPECT_EQ(Open(dir / "d.kiv", OpenMode::kWrite), Session::kReturned);
+  EXPECT_EQ(Open(dir / "d.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
   EXPECT_EQ(Line(1), ReportLine(EISDIR, dir / "d.kiv"));
   EXPECT_EQ(s.Text(2, 1, 18), "Ausgabe-Datei-Name");
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.Close(), 0);
   EXPECT_TRUE(FileExists(fs, dir / "e.kiv"));  // the first name's extension
-  EXPECT_EQ(s.Tones(), (Tones{500, 400}));
+  EXPECT_EQ(s.Tones(), (Tones{kHigh, kLow}));
 }
 
 TEST_F(FileDialogTest, EscAtTheWritePromptReturnsWithTheFileClosed) {
   fs.refused.insert(dir / "a.kiv");
   s.Press(keys::kEnter).Press(keys::kEsc);
-  EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kWrite), Session::kReturned);
+  EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(LastError(), EACCES);
-  EXPECT_TRUE(s.tk().cancelled);
   EXPECT_EQ(Line(1), ReportLine(EACCES, dir / "a.kiv"));
   EXPECT_EQ(Line(3), ReportLine(EACCES, dir / "a.kiv"));  // Enter retried the name
-  EXPECT_EQ(s.Tones(), (Tones{500, 400, 500, 400}));
+  EXPECT_EQ(s.Tones(), (Tones{kHigh, kLow, kHigh, kLow}));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 TEST_F(FileDialogTest, WriteInAFolderThatDoesNotExistAsksAgain) {
   s.Press(keys::kEsc);
-  EXPECT_EQ(Open(dir / "nix/a.kiv", OpenMode::kWrite), Session::kReturned);
+  EXPECT_EQ(Open(dir / "nix/a.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
   EXPECT_EQ(LastError(), kNoSuchFile);
   // Unlike a missing file to read, a missing folder to write into is an
   // error the learner must see.
   EXPECT_EQ(s.Text(1, 1, 10), "Fehler 2 b");
   EXPECT_EQ(s.Text(2, 1, 18), "Ausgabe-Datei-Name");
-  EXPECT_EQ(s.Tones(), (Tones{500, 400}));
+  EXPECT_EQ(s.Tones(), (Tones{kHigh, kLow}));
   EXPECT_FALSE(file.IsOpen());
 }
 
 TEST_F(FileDialogTest, AppendToAMissingFileCreatesItSilently) {
-  EXPECT_EQ(Open(dir / "n.kiv", OpenMode::kAppend), Session::kReturned);
+  EXPECT_EQ(Open(dir / "n.kiv", OpenMode::kAppend), ToolkitSession::kReturned);
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.WriteLine("neu"), 0);
   EXPECT_EQ(file.Close(), 0);
@@ -185,7 +184,7 @@ TEST_F(FileDialogTest, AppendToAMissingFileCreatesItSilently) {
 
 TEST_F(FileDialogTest, AppendAddsToAnExistingFile) {
   test::WriteBytes(dir / "n.kiv", "alt\r\n");
-  EXPECT_EQ(Open(dir / "n.kiv", OpenMode::kAppend), Session::kReturned);
+  EXPECT_EQ(Open(dir / "n.kiv", OpenMode::kAppend), ToolkitSession::kReturned);
   EXPECT_EQ(file.WriteLine("neu"), 0);
   EXPECT_EQ(file.Close(), 0);
   EXPECT_EQ(test::ReadBytes(dir / "n.kiv"), "alt\r\nneu\r\n");
@@ -194,10 +193,10 @@ TEST_F(FileDialogTest, AppendAddsToAnExistingFile) {
 TEST_F(FileDialogTest, AppendOnAFolderFallsBackToWritingWithItsReport) {
   ASSERT_EQ(::mkdir((dir / "d.kiv").c_str(), 0755), 0);
   s.Press(keys::kEsc);
-  EXPECT_EQ(Open(dir / "d.kiv", OpenMode::kAppend), Session::kReturned);
+  EXPECT_EQ(Open(dir / "d.kiv", OpenMode::kAppend), ToolkitSession::kReturned);
   EXPECT_EQ(Line(1), ReportLine(EISDIR, dir / "d.kiv"));  // from the write attempt
   EXPECT_EQ(s.Text(2, 1, 18), "Ausgabe-Datei-Name");
-  EXPECT_EQ(s.Tones(), (Tones{500, 400}));
+  EXPECT_EQ(s.Tones(), (Tones{kHigh, kLow}));
   EXPECT_FALSE(file.IsOpen());
 }
 
@@ -211,7 +210,7 @@ TEST_F(FileDialogTest, NamesOfAnyBytes) {
   EXPECT_EQ(Open(dir / odd, OpenMode::kRead), kNoSuchFile);
 
   s.console().SetWindow(1, 1, 80, 24);
-  EXPECT_EQ(Open(dir / odd, OpenMode::kWrite), Session::kReturned);
+  EXPECT_EQ(Open(dir / odd, OpenMode::kWrite), ToolkitSession::kReturned);
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.Close(), 0);
   EXPECT_TRUE(FileExists(fs, name));

@@ -2,51 +2,65 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/session.h"
+#include "tests/support/toolkit_session.h"
 
 namespace kiv {
 namespace {
 
-using test::Session;
+using test::ToolkitSession;
+namespace keys = test::keys;
 
-TEST(KeysTest, ExtendedKeysFoldToOneByte) {
+TEST(KeysTest, ExtendedKeysFoldToOneByteAndKeepTheirKind) {
   struct Case {
     RawKey raw;
-    KeyCode expected;
+    Key expected;
   };
   const Case cases[] = {
-      {RawKey::Char('a'), 'a'},    {RawKey::Char(0x84), 0x84},
-      {RawKey::Extended(59), 187}, {RawKey::Extended(20), 148},  // Alt-T types ö
-      {RawKey::Extended(16), 144}, {RawKey::Extended(132), 26},  // Ctrl-PgUp
-      {RawKey::Extended(97), 12},  {RawKey::Extended(133), 12},  // Ctrl-F4, F11
-      {RawKey::Extended(134), 12}, {RawKey::Extended(141), 12},  // F12, Ctrl-Up
-      {RawKey::Extended(255), 12}, {RawKey::Extended(115), 243},
+      {RawKey::Char('a'), Key::Char('a')},
+      {RawKey::Char(0x84), Key::Char(0x84)},
+      {RawKey::Char(key::kF1.code), Key::Char(key::kF1.code)},  // the character, not F1
+      {keys::F(1), key::kF1},
+      {keys::kCtrlLeft, key::kCtrlLeft},
+      {keys::kAltT, Key::Extended(148)},           // ö's code, but a key
+      {RawKey::Extended(132), Key::Extended(26)},  // Ctrl-PgUp
+      {RawKey::Extended(97), Key::Extended(12)},   // Ctrl-F4
+      {keys::F(11), Key::Extended(12)},
+      {keys::F(12), Key::Extended(12)},
+      {RawKey::Extended(141), Key::Extended(12)},  // Ctrl-Up
+      {RawKey::Extended(255), Key::Extended(12)},
   };
   for (const Case& c : cases) {
-    Session s;
+    ToolkitSession s;
     s.Press(c.raw);
-    KeyCode got = 0;
-    EXPECT_EQ(s.Run([&] { got = ReadKeyCode(s.console(), true); }), Session::kReturned);
+    Key got;
+    EXPECT_EQ(s.Run([&] { got = ReadKeyCode(s.console(), true); }), ToolkitSession::kReturned);
     EXPECT_EQ(got, c.expected) << int(c.raw.code);
   }
 }
 
 TEST(KeysTest, CtrlCAndTheNulKeyEndTheProgramOnlyWhileBreakExits) {
-  for (RawKey k : {RawKey::Char(3), RawKey::Extended(3)}) {
-    Session s;
+  for (RawKey k : {keys::kCtrlC, RawKey::Extended(3)}) {
+    ToolkitSession s;
     s.Press(k).Press(k);
     EXPECT_EQ(s.Run([&] { ReadKeyCode(s.console(), true); }), 0);
-    KeyCode got = 0;
-    EXPECT_EQ(s.Run([&] { got = ReadKeyCode(s.console(), false); }), Session::kReturned);
-    EXPECT_EQ(got, 3);
+    Key got;
+    EXPECT_EQ(s.Run([&] { got = ReadKeyCode(s.console(), false); }), ToolkitSession::kReturned);
+    EXPECT_EQ(got, (Key{3, k.kind == RawKey::Kind::kExtended}));
   }
 }
 
+TEST(KeysTest, UpperCaseChangesOnlyTheLettersAToZOfCharacters) {
+  EXPECT_EQ(UpperCase(Key::Char('a')), Key::Char('A'));
+  EXPECT_EQ(UpperCase(Key::Char('z')), Key::Char('Z'));
+  EXPECT_EQ(UpperCase(Key::Char(0x84)), Key::Char(0x84));  // ä stays
+  EXPECT_EQ(UpperCase(Key::Extended('a')), Key::Extended('a'));
+}
+
 TEST(KeysTest, BeepLastsItsTime) {
-  Session s;
-  Beep(s.console(), 440);
+  ToolkitSession s;
+  Beep(s.console(), tone::kMenuUnknown);
   ASSERT_EQ(s.terminal.tones().size(), 1u);
-  EXPECT_EQ(s.terminal.tones()[0], (ToneRecord{440, 120}));
+  EXPECT_EQ(s.terminal.tones()[0], (ToneRecord{tone::kMenuUnknown, 120}));
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/session.h"
+#include "tests/support/toolkit_session.h"
+#include "tui/number_input.h"
+#include "tui/windows.h"
 
 namespace kiv {
 namespace {
 
-using test::Session;
+using test::ToolkitSession;
 namespace keys = test::keys;
 
 using Tones = std::vector<unsigned>;
@@ -34,34 +36,59 @@ std::vector<RawKey> Keys(std::initializer_list<Piece> pieces) {
 
 constexpr const char* kEscapeTable = "#c=\x87 #C=\x80 #e=\x89";
 
+CharSet StartupChars() {
+  CharSet s;
+  for (int c = 32; c <= 255; ++c) s.set(static_cast<std::size_t>(c));
+  return s;
+}
+
 enum SetupFlag : unsigned {
-  kReplace = 1,       // ReplaceInitialText on
-  kDefaultChars = 2,  // the toolkit's default AllowedChars, not 32..255
+  kReplace = 1,       // the input replaces its untouched initial text
+  kDefaultChars = 2,  // the toolkit's default accepted characters, not 32..255
   kEscapes = 4,       // a special-character table
-  kUpper = 8,         // UpperCaseInput
-  kOverwrite = 16,    // InsertMode off at the start
+  kUpper = 8,         // upper-case input
+  kOverwrite = 16,    // insert mode off at the start
 };
 
 struct Setup {
-  Setup(unsigned f = 0, std::string forbid = {}, int max = 255)  // NOLINT: implicit for tables
-      : flags(f), forbidden(std::move(forbid)), max_length(max) {}
+  Setup(unsigned f = 0, std::string refuse = {}, int max = 255)  // NOLINT: implicit for tables
+      : flags(f), refused(std::move(refuse)), max_length(max) {}
   unsigned flags;
-  std::string forbidden;  // codes the text must not hold
+  std::string refused;  // codes the text must not hold
   int max_length;
 };
 
-void Apply(Session& s, const Setup& setup) {
+// The standing settings of the setup, and the options of its input.
+EditOptions Apply(ToolkitSession& s, const Setup& setup) {
   Toolkit& tk = s.tk();
-  tk.editor.replace_initial_text = (setup.flags & kReplace) != 0;
-  if ((setup.flags & kDefaultChars) == 0) {
-    tk.allowed_chars.reset();
-    for (int c = 32; c <= 255; ++c) tk.allowed_chars.set(static_cast<std::size_t>(c));
-  }
+  if ((setup.flags & kDefaultChars) == 0) tk.allowed_chars = StartupChars();
   if ((setup.flags & kEscapes) != 0) tk.editor.escape_table = kEscapeTable;
-  tk.editor.upper_case_input = (setup.flags & kUpper) != 0;
   tk.editor.insert_mode = (setup.flags & kOverwrite) == 0;
-  for (char c : setup.forbidden) tk.editor.forbidden.set(static_cast<unsigned char>(c));
-  tk.editor.max_length = setup.max_length;
+  EditOptions options{.replace_initial_text = (setup.flags & kReplace) != 0,
+                      .upper_case_input = (setup.flags & kUpper) != 0,
+                      .max_length = setup.max_length};
+  for (char c : setup.refused) options.refused.set(static_cast<unsigned char>(c));
+  return options;
+}
+
+// An edit run to its end: the result and where the cursor stood.
+struct Edited {
+  int end;  // how the run ended
+  EditResult result;
+  int cursor = 0;
+  bool untouched = false;
+};
+Edited RunEditor(ToolkitSession& s, const Text255& text, int start, const EditOptions& options) {
+  Edited out{0, {}};
+  out.end = s.Run([&] {
+    FieldEditor editor(s.ui(), text, start, options, ReadCharCode);
+    while (editor.Step()) {
+    }
+    out.result = editor.result();
+    out.cursor = editor.cursor();
+    out.untouched = editor.untouched();
+  });
+  return out;
 }
 
 struct EditCase {
@@ -82,9 +109,10 @@ const std::string k255(255, 'a');
 
 const std::vector<EditCase>& Cases() {
   using keys::kBackspace, keys::kDel, keys::kEnd, keys::kEnter, keys::kEsc, keys::kHome, keys::kIns,
-      keys::kLeft, keys::kRight, keys::kCtrlLeft, keys::kCtrlRight, keys::kUp, keys::kDown;
+      keys::kLeft, keys::kRight, keys::kCtrlLeft, keys::kCtrlRight, keys::kUp, keys::kDown,
+      keys::kAltT;
+  using namespace tone;
   const RawKey kF3 = keys::F(3), kF7 = keys::F(7), kF8 = keys::F(8), kF9 = keys::F(9);
-  const RawKey kAltT = RawKey::Extended(20);
   // clang-format off
   static const std::vector<EditCase> cases = {
     // name, initial text, start, setup, keys, then: text, cursor, untouched, tones,
@@ -108,35 +136,35 @@ const std::vector<EditCase>& Cases() {
     {"Del after a cursor key deletes one", "Haus", 1, 0, Keys({kRight, kDel, kEnter}),
      "Hus", 2, false, {}},
     {"Del at the end beeps", "Haus", 1, 0, Keys({kEnd, kDel, kEnter}),
-     "Haus", 5, false, {165}},
+     "Haus", 5, false, {kCannotMove}},
     {"Backspace deletes before the cursor", "Haus", 1, 0, Keys({kEnd, kBackspace, kEnter}),
      "Hau", 4, false, {}},
     {"Backspace at position 1 beeps", "Haus", 1, 0, Keys({kBackspace, kEnter}),
-     "Haus", 1, true, {165}},
+     "Haus", 1, true, {kCannotMove}},
     {"Backspace on an empty text beeps", "", 1, 0, Keys({kBackspace, kEnter}),
-     "", 1, true, {165}},
+     "", 1, true, {kCannotMove}},
     {"replace: Backspace on an empty text replaces first", "", 1, kReplace,
-     Keys({kBackspace, kBackspace, kEnter}), "", 1, false, {165}},
+     Keys({kBackspace, kBackspace, kEnter}), "", 1, false, {kCannotMove}},
     // Cursor keys and their ends.
     {"Left at the start beeps and ends untouched", "Haus", 1, kReplace, Keys({kLeft, "B", kEnter}),
-     "BHaus", 2, false, {165}},
+     "BHaus", 2, false, {kCannotMove}},
     {"Right behind the end beeps", "ab", 1, 0, Keys({kEnd, kRight, kEnter}),
-     "ab", 3, false, {165}},
+     "ab", 3, false, {kCannotMove}},
     {"Ctrl-Left at 4 beeps and goes to 1", "abcdefghij", 4, 0, Keys({kCtrlLeft, kEnter}),
-     "abcdefghij", 1, false, {165}},
+     "abcdefghij", 1, false, {kCannotMove}},
     {"Ctrl-Left at 7 goes to 1", "abcdefghij", 7, 0, Keys({kCtrlLeft, kEnter}),
      "abcdefghij", 1, false, {}},
     {"Ctrl-Right steps 6", "abcdefghij", 1, 0, Keys({kCtrlRight, kEnter}),
      "abcdefghij", 7, false, {}},
     {"Ctrl-Right near the end beeps and goes behind it", "abcdefghij", 5, 0, Keys({kCtrlRight, kEnter}),
-     "abcdefghij", 11, false, {165}},
+     "abcdefghij", 11, false, {kCannotMove}},
     {"start position brought into range", "abc", 255, 0, Keys({"x", kEnter}),
      "abcx", 5, true, {}},
     {"Home, then type", "abc", 255, 0, Keys({kHome, "x", kEnter}),
      "xabc", 2, false, {}},
     // Insert and overwrite.
     {"Ins on an empty text beeps and insert stays", "", 1, 0, Keys({kIns, "a", kEnter}),
-     "a", 2, true, {500}},
+     "a", 2, true, {kInsertLocked}},
     {"an empty text switches insert on", "", 1, kOverwrite, Keys({"ab", kEnter}),
      "ab", 3, true, {}},
     {"overwrite at the end stays on the last character", "ab", 1, 0, Keys({kIns, kEnd, "xy", kEnter}),
@@ -144,29 +172,35 @@ const std::vector<EditCase>& Cases() {
     {"Ins behind the end puts the cursor on the last character", "abc", 1, 0, Keys({kEnd, kIns, kEnter}),
      "abc", 3, false, {}, false, false},
     {"overwrite: Backspace and Del beep", "ab", 1, 0, Keys({kIns, kBackspace, kDel, kEnter}),
-     "ab", 1, true, {600, 600}, false, false},
+     "ab", 1, true, {kOverwriteDelete, kOverwriteDelete}, false, false},
     {"overwrite: nothing to overwrite in an empty text", "ab", 1, 0, Keys({kIns, kUp, "x", kIns, "y", kEnter}),
-     "y", 2, true, {330}},
+     "y", 2, true, {kRefused}},
     // The 255-character limit and the room limit.
     {"a full text loses its last character", k255, 1, 0, Keys({"b", kEnter}),
      "b" + k255.substr(1), 2, true, {}},
     {"position 256 takes no character", k255, 1, 0, Keys({kEnd, "b", kEnter}),
-     k255, 256, false, {330}},
+     k255, 256, false, {kRefused}},
     {"room limit: refused behind it, inside the last character drops", "abcde", 1, {0, "", 5},
-     Keys({kEnd, "x", kHome, "y", kEnter}), "yabcd", 2, false, {330}},
+     Keys({kEnd, "x", kHome, "y", kEnter}), "yabcd", 2, false, {kRefused}},
     // The special-character table.
     {"# c gives c-cedilla", "", 1, kEscapes, Keys({"#c", kEnter}),
      "\x87", 2, true, {}},
     {"# x beeps and gives x", "", 1, kEscapes, Keys({"#x", kEnter}),
-     "x", 2, true, {660}},
+     "x", 2, true, {kNoEscape}},
     {"# # beeps and gives #", "", 1, kEscapes, Keys({"##", kEnter}),
-     "#", 2, true, {660}},
+     "#", 2, true, {kNoEscape}},
     {"the second key is not upper-cased", "", 1, kEscapes | kUpper, Keys({"#c", kEnter}),
      "\x87", 2, true, {}},
     {"without a table # is a character", "", 1, 0, Keys({"#c", kEnter}),
      "#c", 3, true, {}},
     {"the result replaces an untouched text", "Haus", 1, kReplace | kEscapes, Keys({"#e", kEnter}),
      "\x89", 2, false, {}},
+    {"# then a key: the # drops and the key acts", "ab", 3, kEscapes, Keys({"#", kLeft, "x", kEnter}),
+     "axb", 3, false, {kNoEscape}},
+    {"# then Enter: the # drops and the edit ends", "Haus", 1, kReplace | kEscapes, Keys({"#", kEnter}),
+     "Haus", 1, true, {kNoEscape}},
+    {"# then F1 is no escape", "ab", 3, kEscapes, Keys({"#", keys::F(1), kEnter}),
+     "ab", 1, true, {kNoEscape}},
     // F7, a character by its code.
     {"F7 65 types A", "", 1, 0, Keys({kF7, "65", kEnter, kEnter}),
      "A", 2, false, {}},
@@ -181,14 +215,18 @@ const std::vector<EditCase>& Cases() {
     {"F7 replaces an untouched text", "Haus", 1, kReplace, Keys({kF7, "66", kEnter, kEnter}),
      "B", 2, false, {}},
     {"F7 beeps under the toolkit's default set", "", 1, kDefaultChars, Keys({kF7, kEnter}),
-     "", 1, true, {330}},
-    // Forbidden codes.
-    {"a forbidden code through F7", "ab", 3, {0, "\r\t"}, Keys({kF7, "9", kEnter, kEnter}),
-     "ab", 3, false, {330}},
-    {"a forbidden code through the table leaves the text as it was", "Haus", 1,
-     {kReplace | kEscapes, "\r"}, Keys({"#", kEnter, kEnter}), "Haus", 1, true, {660, 330}},
-    {"a forbidden typed character", "ab", 3, {0, "x"}, Keys({"xy", kEnter}),
-     "aby", 4, true, {330}},
+     "", 1, true, {kRefused}},
+    // Refused codes and the room.
+    {"a refused code through F7", "ab", 3, {0, "\r\t"}, Keys({kF7, "9", kEnter, kEnter}),
+     "ab", 3, false, {kRefused}},
+    {"a refused code through the table leaves the text as it was", "Haus", 1,
+     {kReplace | kEscapes, "\x87"}, Keys({"#c", kEnter}), "Haus", 1, true, {kRefused}},
+    {"a refused typed character", "ab", 3, {0, "x"}, Keys({"xy", kEnter}),
+     "aby", 4, true, {kRefused}},
+    {"no room: F7 is refused behind the limit", "abc", 4, {0, "", 3},
+     Keys({kF7, "65", kEnter, kEnter}), "abc", 4, false, {kRefused}},
+    {"no room: the table's character is refused behind the limit", "abc", 4, {kEscapes, "", 3},
+     Keys({"#c", kEnter}), "abc", 4, true, {kRefused}},
     // Upper case, recall, keys outside the accepted set.
     {"F9, then abc gives ABC", "", 1, 0, Keys({kF9, "abc", kEnter}),
      "ABC", 4, true, {}},
@@ -199,9 +237,9 @@ const std::vector<EditCase>& Cases() {
     {"Down and F8 empty the text", "Haus", 1, 0, Keys({kDown, kF8, kEnter}),
      "", 1, true, {}},
     {"Up, F3 and code 245 beep under the toolkit's default set", "Haus", 1, kDefaultChars,
-     Keys({kUp, kF3, "\xF5", kEnter}), "Haus", 1, true, {330, 330, 330}},
-    {"Alt-T types o-umlaut", "", 1, 0, Keys({kAltT, kEnter}),
-     "\x94", 2, true, {}},
+     Keys({kUp, kF3, "\xF5", kEnter}), "Haus", 1, true, {kRefused, kRefused, kRefused}},
+    {"Alt-T is a key, not o-umlaut", "", 1, 0, Keys({kAltT, kEnter}),
+     "", 1, true, {kRefused}},
     // Esc.
     {"Esc gives back the entry text", "Haus", 3, 0, Keys({kBackspace, "xyz", kEnd, kBackspace, kEsc}),
      "Haus", 5, false, {}, true},
@@ -215,43 +253,158 @@ const std::vector<EditCase>& Cases() {
 TEST(LineEditorTableTest, Cases) {
   for (const EditCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    Session s;
+    ToolkitSession s;
     s.WithToolkitDefaults();
     s.console().SetWindow(1, 1, 80, 24);
-    Apply(s, c.setup);
+    const EditOptions options = Apply(s, c.setup);
+    const CharSet allowed = s.tk().allowed_chars;
     for (RawKey k : c.keys) s.Press(k);
-    Text255 text(c.initial);
-    int cursor = 0;
-    bool untouched = false;
-    const int end = s.Run([&] {
-      LineEditor editor(s.ui(), text, c.start);
-      while (editor.Step()) {
-      }
-      cursor = editor.cursor();
-      untouched = editor.untouched();
-    });
-    ASSERT_EQ(end, Session::kReturned);
+    const Edited e = RunEditor(s, Text255(c.initial), c.start, options);
+    ASSERT_EQ(e.end, ToolkitSession::kReturned);
     EXPECT_TRUE(s.terminal.Exhausted());
-    EXPECT_EQ(text.view(), c.text);
-    EXPECT_EQ(cursor, c.cursor);
-    EXPECT_EQ(untouched, c.untouched);
+    EXPECT_EQ(e.result.text.view(), c.text);
+    EXPECT_EQ(e.cursor, c.cursor);
+    EXPECT_EQ(e.untouched, c.untouched);
     EXPECT_EQ(s.Tones(), c.tones);
-    EXPECT_EQ(s.tk().cancelled, c.cancelled);
+    EXPECT_EQ(e.result.cancelled, c.cancelled);
     EXPECT_EQ(s.tk().editor.insert_mode, c.insert_after);
-    EXPECT_EQ(s.tk().allowed_depth, 0);
+    EXPECT_EQ(s.tk().allowed_chars, allowed);
     EXPECT_TRUE(s.Cursor().underline);
     EXPECT_EQ(s.console().TextAttribute(), s.tk().colours.normal);
   }
+}
+
+// Characters and extended keys share the codes 128..255, and control keys
+// the codes below 32: every character typed, and every code given with F7,
+// is placed as that character, never taken for the key of its code. Each
+// edit starts at the end of "abcdefgh" and ends with Enter only.
+TEST(LineEditorCharactersTest, ACharacterIsNeverAKey) {
+  struct Case {
+    const char* name;
+    bool by_code;  // given with F7, else typed
+    KeyCode code;
+  };
+  const Case cases[] = {
+      {"Ctrl-Left's code typed", false, key::kCtrlLeft.code},
+      {"F1's code typed", false, key::kF1.code},
+      {"Left's code typed", false, key::kLeft.code},
+      {"Home's code typed", false, key::kHome.code},
+      {"Del's code typed", false, key::kDel.code},
+      {"Shift-F10's code typed", false, key::kShiftF10.code},
+      {"F7's code typed", false, key::kF7.code},
+      {"code 1 by F7", true, 1},
+      {"Enter's code by F7", true, key::kEnter.code},
+      {"Ctrl-Z by F7", true, 26},
+      {"Ctrl-Left's code by F7", true, key::kCtrlLeft.code},
+      {"code 255 by F7", true, 255},
+      {"Backspace's code by F7", true, key::kBackspace.code},
+      {"Esc's code by F7", true, key::kEsc.code},
+      {"# by F7 leads no escape", true, '#'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolkitSession s;
+    s.WithToolkitDefaults();
+    s.tk().allowed_chars = StartupChars();
+    s.tk().editor.replace_initial_text = false;
+    s.tk().editor.escape_table = kEscapeTable;
+    if (c.by_code) {
+      s.Press(keys::F(7)).Type(std::to_string(c.code)).Press(keys::kEnter);
+    } else {
+      s.Press(RawKey::Char(c.code));
+    }
+    s.Press(keys::kEnter);
+    const Edited e = RunEditor(s, "abcdefgh", 9, {});
+    ASSERT_EQ(e.end, ToolkitSession::kReturned);
+    EXPECT_TRUE(s.terminal.Exhausted());
+    EXPECT_EQ(e.result.text.view(), "abcdefgh" + std::string(1, static_cast<char>(c.code)));
+    EXPECT_EQ(e.cursor, 10);
+    EXPECT_FALSE(e.result.cancelled);
+    EXPECT_EQ(s.Tones(), Tones{});
+  }
+}
+
+TEST(LineEditorCharactersTest, EveryCodeTypedOrGivenByF7IsItsCharacter) {
+  for (int code = 1; code <= 255; ++code) {
+    for (bool by_code : {false, true}) {
+      if (!by_code && code < 32) continue;  // control keys, not characters
+      SCOPED_TRACE(std::to_string(code) + (by_code ? " by F7" : " typed"));
+      ToolkitSession s;
+      s.WithToolkitDefaults();
+      s.tk().allowed_chars = StartupChars();
+      s.tk().editor.replace_initial_text = false;
+      if (by_code) {
+        s.Press(keys::F(7)).Type(std::to_string(code)).Press(keys::kEnter);
+      } else {
+        s.Press(RawKey::Char(static_cast<std::uint8_t>(code)));
+      }
+      s.Press(keys::kEnter);
+      const Edited e = RunEditor(s, "ab", 2, {});
+      ASSERT_EQ(e.end, ToolkitSession::kReturned);
+      ASSERT_EQ(e.result.text.view(), "a" + std::string(1, static_cast<char>(code)) + "b");
+      ASSERT_EQ(e.cursor, 3);
+      ASSERT_EQ(s.Tones(), Tones{});
+    }
+  }
+}
+
+// The options belong to their input: its limits, help and upper-case
+// switch leave the standing settings and the next input as they were.
+TEST(LineEditorOptionsTest, NothingOfOneInputCarriesOverToTheNext) {
+  ToolkitSession s;
+  s.WithToolkitDefaults();
+  s.tk().allowed_chars = StartupChars();
+  s.console().SetWindow(1, 1, 80, 24);
+  const EditorSettings standing = s.tk().editor;
+  s.Type("xy").Press(keys::F(9)).Type("z").Press(keys::kEnter);
+  EditResult first;
+  s.Run([&] {
+    first = EditLine(s.ui(), "ab", 3,
+                     {.column = 10,
+                      .replace_initial_text = false,
+                      .upper_case_input = true,
+                      .max_length = 3,
+                      .refused = CharSet().set('X'),
+                      .help = "Hilfe"});
+  });
+  EXPECT_EQ(first.text.view(), "abY");  // X refused, z beyond the room
+  EXPECT_EQ(s.Text(1, 10, 4), "abY ");
+  EXPECT_EQ(s.Tones(), (Tones{tone::kRefused, tone::kRefused}));
+  EXPECT_EQ(s.tk().editor.field_column, standing.field_column);
+  EXPECT_EQ(s.tk().editor.replace_initial_text, standing.replace_initial_text);
+  EXPECT_FALSE(s.tk().editor.upper_case_input);  // F9 switched this input's only
+
+  s.console().SetWindow(1, 1, 80, 24);
+  s.Type("xyz").Press({keys::F(1), keys::kEnter});
+  EditResult second;
+  s.Run([&] { second = EditLine(s.ui(), "", 1); });
+  EXPECT_EQ(second.text.view(), "xyz");
+  EXPECT_EQ(s.Text(2, 1, 22), "Keine Hilfe Verf\x81gbar ");
+}
+
+TEST(LineEditorOptionsTest, F9InAnInputWithoutItsOwnSwitchCarriesOver) {
+  ToolkitSession s;
+  s.WithToolkitDefaults();
+  s.tk().allowed_chars = StartupChars();
+  s.Press({keys::F(9), keys::kEnter}).Type("a").Press(keys::kEnter);
+  EditResult second;
+  s.Run([&] {
+    EditLine(s.ui(), "", 1);
+    second = EditLine(s.ui(), "", 1);
+  });
+  EXPECT_TRUE(s.tk().editor.upper_case_input);
+  EXPECT_EQ(second.text.view(), "A");
 }
 
 class LineEditorScreenTest : public ::testing::Test {
  protected:
   LineEditorScreenTest() {
     s.WithToolkitDefaults();
-    for (int c = 32; c <= 255; ++c) s.tk().allowed_chars.set(static_cast<std::size_t>(c));
+    s.tk().allowed_chars = StartupChars();
   }
-  int Edit(Text255& text, int start = 1) {
-    return s.Run([&] { EditLine(s.ui(), text, start); });
+  // Edits text in place; a run whose keys give out leaves it as it was.
+  int Edit(Text255& text, int start = 1, const EditOptions& options = {}) {
+    return s.Run([&] { text = EditLine(s.ui(), text, start, options).text; });
   }
   // The screen as presented at the last key wait.
   std::string Shown(int row, int column, int length) const {
@@ -263,7 +416,7 @@ class LineEditorScreenTest : public ::testing::Test {
   std::uint8_t ShownAttr(int row, int column) const {
     return s.terminal.presented().cells[row - 1][column - 1].attr;
   }
-  Session s;
+  ToolkitSession s;
 };
 
 TEST_F(LineEditorScreenTest, UntouchedTextInAccentThenTypedTextHighlighted) {
@@ -292,11 +445,18 @@ TEST_F(LineEditorScreenTest, FieldPositionFromTheSettingsAndTheEndState) {
   s.console().SetTextAttribute(0x1E);
   Text255 text("abc");
   s.Press(keys::kEnter);
-  EXPECT_EQ(Edit(text, 2), Session::kReturned);
+  EXPECT_EQ(Edit(text, 2), ToolkitSession::kReturned);
   EXPECT_EQ(s.Text(4, 15, 3), "abc");
   EXPECT_EQ(s.Cursor().column, 16);
   EXPECT_EQ(s.Cursor().row, 4);
   EXPECT_EQ(s.console().TextAttribute(), 7);
+
+  // An input's own field position goes before the standing one.
+  s.Press(keys::kEnter);
+  EXPECT_EQ(Edit(text, 2, {.column = 7, .row = 3}), ToolkitSession::kReturned);
+  EXPECT_EQ(s.Text(5, 17, 3), "abc");
+  EXPECT_EQ(s.Cursor().column, 18);
+  EXPECT_EQ(s.Cursor().row, 5);
 }
 
 TEST_F(LineEditorScreenTest, ControlCodesAreShownAsBlocks) {
@@ -331,10 +491,9 @@ TEST_F(LineEditorScreenTest, F1WritesTheHelpBelowTheFieldAndRedrawsItInNormalCol
   EXPECT_EQ(s.terminal.presented().cursor_column, 1);
   EXPECT_EQ(s.terminal.presented().cursor_row, 1);
 
-  s.tk().editor.help_text = "Hilfe";
   s.console().SetWindow(1, 1, 80, 24);
   s.Press(keys::F(1));
-  Edit(text);
+  Edit(text, 1, {.help = "Hilfe"});
   EXPECT_EQ(Shown(2, 1, 6), "Hilfe ");
 }
 
@@ -382,7 +541,7 @@ TEST_F(LineEditorScreenTest, F7ClearsThePromptAndTypesOnTheField) {
   EXPECT_EQ(s.terminal.presented().cursor_column, 3);
   EXPECT_EQ(s.tk().number.number_min, 1);  // left as the code entry set them
   EXPECT_EQ(s.tk().number.number_max, 255);
-  EXPECT_EQ(s.tk().allowed_depth, 0);
+  EXPECT_EQ(s.tk().allowed_chars, StartupChars());
 }
 
 TEST_F(LineEditorScreenTest, F7AtTheBottomRowFollowsTheScrolledField) {
@@ -391,7 +550,7 @@ TEST_F(LineEditorScreenTest, F7AtTheBottomRowFollowsTheScrolledField) {
   s.tk().editor.replace_initial_text = false;
   Text255 text("x");
   s.Press({keys::F(7), RawKey::Char('6'), RawKey::Char('6'), keys::kEnter, keys::kEnter});
-  EXPECT_EQ(Edit(text, 2), Session::kReturned);
+  EXPECT_EQ(Edit(text, 2), ToolkitSession::kReturned);
   EXPECT_EQ(text.view(), "xB");
   EXPECT_EQ(s.Text(8, 1, 3), "xB ");  // the field, two rows up
   EXPECT_EQ(s.Text(9, 1, 5), "     ");
@@ -439,7 +598,7 @@ TEST_F(LineEditorScreenTest, WalkingThroughALongTextKeepsTheCursorOnItsCharacter
   Text255 text(long_text);
   const int greatest = 255 - 79;
   s.Run([&] {
-    LineEditor editor(s.ui(), text, 1);
+    FieldEditor editor(s.ui(), text, 1, {}, ReadCharCode);
     for (int i = 0; i < 600; ++i) {
       const bool right = i < 300;
       s.Press(i % 7 == 0 ? (right ? keys::kCtrlRight : keys::kCtrlLeft)
@@ -459,8 +618,8 @@ TEST_F(LineEditorScreenTest, WalkingThroughALongTextKeepsTheCursorOnItsCharacter
       }
       ASSERT_EQ(s.Text(24, 1, 1), " ");  // the screen never scrolled
     }
+    EXPECT_EQ(editor.result().text.view(), long_text);
   });
-  EXPECT_EQ(text.view(), long_text);
 }
 
 // The message window is 29 columns inside; behind a prompt the field has the
@@ -473,13 +632,14 @@ TEST_F(LineEditorScreenTest, InANarrowWindowTheFieldEndsBeforeTheEdge) {
   s.tk().editor.field_column = -1;
   const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
   Text255 text;
-  for (char c : typed) s.Press(RawKey::Char(std::uint8_t(c)));
+  s.Type(typed).Press(keys::kEnter);
   int width = 0;
   s.Run([&] {
-    LineEditor editor(s.ui(), text, 1);
+    FieldEditor editor(s.ui(), text, 1, {}, ReadCharCode);
     width = editor.field_width();
     while (editor.Step()) {
     }
+    text = editor.result().text;
   });
   EXPECT_EQ(width, 22);
   EXPECT_EQ(text.view(), typed);
@@ -492,10 +652,63 @@ TEST_F(LineEditorScreenTest, InANarrowWindowTheFieldEndsBeforeTheEdge) {
 
   s.console().MoveCursor(7, 9);
   s.Press({keys::kHome, RawKey::Char('X'), keys::kEnter});
-  EXPECT_EQ(s.Run([&] { EditLine(s.ui(), text, 1); }), Session::kReturned);
+  EXPECT_EQ(Edit(text), ToolkitSession::kReturned);
   EXPECT_EQ(text.view(), "X" + typed);
   EXPECT_EQ(s.Text(23, 57, 22), ("X" + typed).substr(0, 22));
   EXPECT_EQ(s.Cursor().column, 58);
+}
+
+class PromptEditTest : public ::testing::Test {
+ protected:
+  PromptEditTest() { s.WithToolkitDefaults(); }
+  ToolkitSession s;
+};
+
+TEST_F(PromptEditTest, FieldFollowsThePromptWhenTheAnswerColumnIsOutside) {
+  OpenWindow(s.ui(), s.tk().windows.message);  // 29 columns inside
+  s.console().MoveCursor(4, 2);
+  s.tk().editor.replace_initial_text = false;
+  const EditorSettings before = s.tk().editor;
+  s.Press(keys::kEnter);
+  s.Run([&] { PromptEdit(s.ui(), "Name", "dp", ""); });
+  EXPECT_EQ(s.Text(16, 51, 8), "Namedp  ");
+  EXPECT_EQ(s.Attr(16, 51), 0x4E);  // prompt colour: the window's normal
+  EXPECT_EQ(s.Attr(16, 55), 0x5F);  // the untouched text in its accent
+  EXPECT_EQ(s.console().CursorRow(), 3);
+  EXPECT_EQ(s.console().CursorColumn(), 1);
+  EXPECT_EQ(s.console().TextAttribute(), 0x4E);
+  const EditorSettings& after = s.tk().editor;
+  EXPECT_EQ(after.field_column, before.field_column);
+  EXPECT_EQ(after.field_row, before.field_row);
+  EXPECT_FALSE(after.replace_initial_text);
+}
+
+TEST_F(PromptEditTest, FieldStandsOnTheAnswerColumnInsideTheWindow) {
+  s.console().SetWindow(1, 1, 80, 24);
+  EditResult edited;
+  s.Type("xy").Press(keys::kEnter);
+  s.Run([&] { edited = PromptEdit(s.ui(), "Frage", "abc", ""); });
+  EXPECT_EQ(edited.text.view(), "xy");
+  EXPECT_EQ(s.Text(1, 1, 6), "Frage ");
+  EXPECT_EQ(s.Text(1, 55, 3), "xy ");
+  EXPECT_EQ(s.Attr(1, 55), 10);
+}
+
+TEST_F(PromptEditTest, F1ShowsTheHelpOfThisPromptOnly) {
+  s.console().SetWindow(1, 1, 80, 24);
+  s.Press({keys::F(1), keys::kEnter, keys::F(1), keys::kEnter});
+  s.Run([&] { PromptEdit(s.ui(), "Frage", "", "Gib die Frage ein"); });
+  EXPECT_EQ(s.Text(2, 1, 18), "Gib die Frage ein ");
+  s.Run([&] { EditLine(s.ui(), "", 1); });  // the next input has none
+  EXPECT_EQ(s.Text(3, 1, 22), "Keine Hilfe Verf\x81gbar ");
+}
+
+TEST_F(PromptEditTest, PromptIsCutTo72Characters) {
+  s.console().SetWindow(1, 1, 80, 24);
+  s.tk().answer_column = 81;  // outside: the field follows the prompt
+  s.Type("z").Press(keys::kEnter);
+  s.Run([&] { PromptEdit(s.ui(), std::string(75, 'p'), "", ""); });
+  EXPECT_EQ(s.Text(1, 71, 4), "ppz ");
 }
 
 }  // namespace

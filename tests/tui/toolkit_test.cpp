@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/program_exit.h"
+
 namespace kiv {
 namespace {
 
@@ -27,8 +29,6 @@ TEST(ToolkitDefaultsTest, EverySettingGetsItsDefaultAndTheKeyReaderSwitchStays) 
   tk.windows.menu.title = "x";
   tk.windows.menu.cursor_x = 9;
   tk.allowed_chars.set();
-  tk.allowed_depth = 3;
-  tk.cancelled = true;
   tk.answer_column = 50;
   tk.editor.field_column = 7;
   tk.editor.field_row = 7;
@@ -36,10 +36,7 @@ TEST(ToolkitDefaultsTest, EverySettingGetsItsDefaultAndTheKeyReaderSwitchStays) 
   tk.editor.upper_case_input = true;
   tk.editor.replace_initial_text = false;
   tk.editor.escape_table = "#c=\x87";
-  tk.editor.help_text = "h";
   tk.editor.recall_slots[1] = "r";
-  tk.editor.forbidden.set(13);
-  tk.editor.max_length = 3;
   tk.number = {1, 255, 5};
 
   ToolkitDefaults(tk);
@@ -54,8 +51,6 @@ TEST(ToolkitDefaultsTest, EverySettingGetsItsDefaultAndTheKeyReaderSwitchStays) 
   EXPECT_EQ(tk.windows.menu.cursor_x, 1);
   EXPECT_EQ(Members(tk.allowed_chars), Range(32, 126) + Range(128, 133) + Range(135, 142) +
                                            Range(147, 151) + "153 154 " + Range(160, 163) + "225 ");
-  EXPECT_EQ(tk.allowed_depth, 0);
-  EXPECT_FALSE(tk.cancelled);
   EXPECT_EQ(tk.answer_column, 55);
   EXPECT_EQ(tk.editor.field_column, 1);
   EXPECT_EQ(tk.editor.field_row, -1);
@@ -64,25 +59,38 @@ TEST(ToolkitDefaultsTest, EverySettingGetsItsDefaultAndTheKeyReaderSwitchStays) 
   EXPECT_FALSE(tk.editor.upper_case_input);
   EXPECT_TRUE(tk.editor.replace_initial_text);
   EXPECT_TRUE(tk.editor.escape_table.empty());
-  EXPECT_TRUE(tk.editor.help_text.empty());
   for (const Text255& slot : tk.editor.recall_slots) EXPECT_TRUE(slot.empty());
-  EXPECT_EQ(Members(tk.editor.edit_keys), "8 13 27 187 199 203 205 207 210 211 243 244 ");
-  EXPECT_TRUE(tk.editor.forbidden.none());
-  EXPECT_EQ(tk.editor.max_length, 255);
   EXPECT_EQ(tk.number.number_min, -1);
   EXPECT_EQ(tk.number.number_max, -2);
   EXPECT_EQ(tk.number.last_io_error, 0);
 }
 
-TEST(ToolkitDefaultsTest, RestoreEditLimitsClearsOnlyTheLimits) {
-  EditorSettings ed;
-  ed.forbidden.set(9);
-  ed.max_length = 10;
-  ed.insert_mode = false;
-  RestoreEditLimits(ed);
-  EXPECT_TRUE(ed.forbidden.none());
-  EXPECT_EQ(ed.max_length, 255);
-  EXPECT_FALSE(ed.insert_mode);
+TEST(AllowedCharsScopeTest, EachScopeGivesBackTheSetItFound) {
+  Toolkit tk;
+  ToolkitDefaults(tk);
+  const CharSet original = tk.allowed_chars;
+  {
+    const AllowedCharsScope digits(tk, CharSet().set('0').set('1'));
+    EXPECT_EQ(Members(tk.allowed_chars), "48 49 ");
+    {
+      const AllowedCharsScope letter(tk, CharSet().set('a'));
+      EXPECT_EQ(Members(tk.allowed_chars), "97 ");
+    }
+    EXPECT_EQ(Members(tk.allowed_chars), "48 49 ");
+  }
+  EXPECT_EQ(tk.allowed_chars, original);
+}
+
+TEST(AllowedCharsScopeTest, TheProgramsEndGivesTheSetBackToo) {
+  Toolkit tk;
+  ToolkitDefaults(tk);
+  const CharSet original = tk.allowed_chars;
+  try {
+    const AllowedCharsScope digits(tk, CharSet().set('0'));
+    ExitProgram(0);
+  } catch (const ProgramExit&) {
+  }
+  EXPECT_EQ(tk.allowed_chars, original);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/session.h"
+#include "tests/support/toolkit_session.h"
 
 namespace kiv {
 namespace {
 
-using test::Session;
+using test::ToolkitSession;
 
 std::string Repeat(std::string_view piece, int n) {
   std::string s;
@@ -16,7 +16,7 @@ std::string Repeat(std::string_view piece, int n) {
 }
 
 TEST(WindowsTest, OpeningTheMenuDrawsFrameTitleAndClearedInterior) {
-  Session s;
+  ToolkitSession s;
   s.console().SetTextAttribute(0x4F);
   s.console().WriteText(Repeat("x", 80 * 25 - 1));  // the last cell would scroll
   OpenWindow(s.ui(), s.tk().windows.menu);
@@ -37,7 +37,7 @@ TEST(WindowsTest, OpeningTheMenuDrawsFrameTitleAndClearedInterior) {
 }
 
 TEST(WindowsTest, SingleFrameAndStylesWithoutFrame) {
-  Session s;
+  ToolkitSession s;
   TextWindow& w = s.tk().windows.work;
   SetTitle(w, " Optionen ");
   OpenWindow(s.ui(), w);
@@ -55,7 +55,7 @@ TEST(WindowsTest, SingleFrameAndStylesWithoutFrame) {
 }
 
 TEST(WindowsTest, WritingOnTheLastInteriorRowScrollsOnlyTheInterior) {
-  Session s;
+  ToolkitSession s;
   TextWindow& w = s.tk().windows.message;
   OpenWindow(s.ui(), w);
   for (int i = 0; i < 12; ++i) s.console().WriteText("line\r\n");
@@ -66,7 +66,7 @@ TEST(WindowsTest, WritingOnTheLastInteriorRowScrollsOnlyTheInterior) {
 }
 
 TEST(WindowsTest, RememberedRowBelowTheAreaScrollsAndContinuesOnTheBottomRow) {
-  Session s;
+  ToolkitSession s;
   TextWindow& w = s.tk().windows.menu;  // 9 interior rows
   OpenWindow(s.ui(), w);
   s.console().MoveCursor(1, 9);
@@ -83,7 +83,7 @@ TEST(WindowsTest, RememberedRowBelowTheAreaScrollsAndContinuesOnTheBottomRow) {
 }
 
 TEST(WindowsTest, DividerFramedLineAndClose) {
-  Session s;
+  ToolkitSession s;
   TextWindow& w = s.tk().windows.stats;
   OpenWindow(s.ui(), w);
   ActivateWindow(s.ui(), w, 0, 1, 0, 0);
@@ -105,7 +105,7 @@ TEST(WindowsTest, DividerFramedLineAndClose) {
 }
 
 TEST(WindowsTest, ActivatingSetsTheToolkitColours) {
-  Session s;
+  ToolkitSession s;
   EXPECT_EQ(s.tk().colours.normal, 7);
   ActivateWindow(s.ui(), s.tk().windows.card, 0, 0, 0, 0);
   const Colours& c = s.tk().colours;

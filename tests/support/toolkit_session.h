@@ -1,0 +1,169 @@
+#pragma once
+// A learner at the scripted terminal: queue what they type, run a piece of
+// the program, then look at what they see (rows, attributes, cursor, tones)
+// and how it ended. ToolkitSession puts them before the toolkit alone:
+// console, settings and, where a test gives one, file services.
+
+#include <cerrno>
+#include <functional>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/program_exit.h"
+#include "platform/file_system.h"
+#include "platform/scripted_terminal.h"
+#include "tui/console.h"
+#include "tui/toolkit.h"
+
+namespace kiv {
+
+// How a failing expectation shows a key.
+inline void PrintTo(Key k, std::ostream* os) {
+  *os << (k.extended ? "extended " : "character ") << int(k.code);
+}
+
+}  // namespace kiv
+
+namespace kiv::test {
+
+// Named keys as the terminal delivers them.
+namespace keys {
+inline constexpr RawKey kEnter = RawKey::Char(13);
+inline constexpr RawKey kEsc = RawKey::Char(27);
+inline constexpr RawKey kBackspace = RawKey::Char(8);
+inline constexpr RawKey kCtrlC = RawKey::Char(3);
+inline constexpr RawKey kBreak = RawKey::Break();
+inline constexpr RawKey F(int n) {
+  return RawKey::Extended(static_cast<std::uint8_t>(n <= 10 ? 58 + n : 122 + n));
+}
+inline constexpr RawKey kShiftF3 = RawKey::Extended(86);
+inline constexpr RawKey kShiftF10 = RawKey::Extended(93);
+inline constexpr RawKey kHome = RawKey::Extended(71);
+inline constexpr RawKey kUp = RawKey::Extended(72);
+inline constexpr RawKey kLeft = RawKey::Extended(75);
+inline constexpr RawKey kRight = RawKey::Extended(77);
+inline constexpr RawKey kEnd = RawKey::Extended(79);
+inline constexpr RawKey kDown = RawKey::Extended(80);
+inline constexpr RawKey kIns = RawKey::Extended(82);
+inline constexpr RawKey kDel = RawKey::Extended(83);
+inline constexpr RawKey kCtrlLeft = RawKey::Extended(115);
+inline constexpr RawKey kCtrlRight = RawKey::Extended(116);
+inline constexpr RawKey kAltT = RawKey::Extended(20);
+}  // namespace keys
+
+// What the learner does and sees, whatever program part the console and the
+// toolkit belong to.
+class ScriptedSession {
+ public:
+  virtual ~ScriptedSession() = default;
+  virtual Console& console() = 0;
+  virtual const Console& console() const = 0;
+  virtual Toolkit& tk() = 0;
+
+  // Queues code page 437 characters, one key each.
+  ScriptedSession& Type(std::string_view chars) {
+    for (char c : chars) terminal.Push(RawKey::Char(static_cast<std::uint8_t>(c)));
+    return *this;
+  }
+  ScriptedSession& Press(RawKey key) {
+    terminal.Push(key);
+    return *this;
+  }
+  ScriptedSession& Press(std::initializer_list<RawKey> keys) {
+    for (RawKey k : keys) terminal.Push(k);
+    return *this;
+  }
+
+  // Runs `step`; gives the exit status it ended with, or kReturned when it
+  // came back normally.
+  static constexpr int kReturned = -1;
+  int Run(const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const ProgramExit& e) {
+      report = e.report;
+      return e.code;
+    }
+    return kReturned;
+  }
+
+  // What the screen shows: row and column are 1-based screen coordinates.
+  std::string Row(int row) const { return Text(row, 1, kScreenColumns); }
+  std::string Text(int row, int column, int length) const {
+    std::string s;
+    for (int x = column; x < column + length && x <= kScreenColumns; ++x)
+      s += static_cast<char>(Screen().cells[row - 1][x - 1].ch);
+    return s;
+  }
+  std::uint8_t Attr(int row, int column) const { return Screen().cells[row - 1][column - 1].attr; }
+  const ScreenImage& Screen() const { return console().screen(); }
+  // The cursor in 1-based screen coordinates, and whether it is the
+  // underline (insert) shape.
+  struct CursorState {
+    int column, row;
+    bool underline;
+  };
+  CursorState Cursor() {
+    console().Present();
+    const ScreenImage& s = terminal.presented();
+    return {s.cursor_column, s.cursor_row, s.underline_cursor};
+  }
+  std::vector<unsigned> Tones() const {
+    std::vector<unsigned> hz;
+    for (const ToneRecord& t : terminal.tones()) hz.push_back(t.hz);
+    return hz;
+  }
+
+  // The toolkit as the initialisation leaves it before start-up: every
+  // default set, Ctrl-C ending the run.
+  ScriptedSession& WithToolkitDefaults() {
+    tk().break_exits = true;
+    ToolkitDefaults(tk());
+    return *this;
+  }
+
+  ScriptedTerminal terminal;
+  std::string report;
+};
+
+// File services for tests that need none: every call fails, so no toolkit
+// test touches the disk unasked.
+class NoFileSystem : public FileSystem {
+ public:
+  int OpenForReading(const std::string&, Handle&) override { return ENOSYS; }
+  int OpenForAppending(const std::string&, Handle&) override { return ENOSYS; }
+  int CreateTemporary(const std::string&, Handle&, std::string&) override { return ENOSYS; }
+  int Read(Handle, char*, std::size_t, std::size_t&) override { return ENOSYS; }
+  int Write(Handle, const char*, std::size_t) override { return ENOSYS; }
+  int Sync(Handle) override { return ENOSYS; }
+  int Close(Handle) override { return ENOSYS; }
+  int Rename(const std::string&, const std::string&) override { return ENOSYS; }
+  int Remove(const std::string&) override { return ENOSYS; }
+  int SetMode(const std::string&, std::uint32_t) override { return ENOSYS; }
+  FileInfo Stat(const std::string&) override { return {}; }
+  int CheckWritable(const std::string&) override { return ENOSYS; }
+  std::string ResolveLinks(const std::string& path) override { return path; }
+  std::string CurrentDirectory() override { return "/"; }
+};
+
+class ToolkitSession : public ScriptedSession {
+ public:
+  ToolkitSession() : ui_{console_, toolkit_, no_files_} {}
+  explicit ToolkitSession(FileSystem& files) : ui_{console_, toolkit_, files} {}
+
+  Console& console() override { return console_; }
+  const Console& console() const override { return console_; }
+  Toolkit& tk() override { return toolkit_; }
+  Tui& ui() { return ui_; }
+
+ private:
+  Console console_{terminal};
+  Toolkit toolkit_;
+  NoFileSystem no_files_;
+  Tui ui_;
+};
+
+}  // namespace kiv::test
