@@ -1,16 +1,42 @@
 #include "app/commands.h"
 
 #include "app/card_index_files.h"
+#include "app/options.h"
 #include "drill/drill.h"
+#include "views/card_entry.h"
+#include "views/move_card.h"
+#include "views/search.h"
 #include "views/vocabulary_list.h"
 
 namespace kiv {
 
 namespace {
 
+CardScope Cards(Program& p) {
+  return CardScope{p.ui, p.index, p.input_mode, p.prev_choice};
+}
+
 // The digit in the choice names the stack.
 void Drill(Program& p) {
   DrillCard(DrillScope{p.ui, p.matcher, p.index, p.input_mode}, p.choice - '0');
+}
+void NewCard(Program& p) {
+  NewCardCommand(Cards(p), p.new_entry_count);
+}
+void EditCard(Program& p) {
+  EditCurrentCard(Cards(p));
+}
+void Remark(Program& p) {
+  EditRemark(Cards(p));
+}
+void Search(Program& p) {
+  SearchCards(p.ui, p.matcher, p.index, p.input_mode);
+}
+void Move(Program& p) {
+  MoveCardToStack(Cards(p));
+}
+void Options(Program& p) {
+  EditOptions(p.ui, p.input_mode);
 }
 void ListStackZero(Program& p) {
   // Into the area that the closed menu leaves active.
@@ -29,7 +55,7 @@ void Switch(Program& p) {
 // In the order of the menu's lines; the hidden commands follow.
 constexpr Command kCommands[] = {
     {'B',
-     nullptr,
+     Remark,
      {{"\xBA", "B", "emerkung hinzuf\x81gen         \xBA"}},
      MenuShows::kWithCurrentCard},
     {'0', Drill, {{"\xBA", "0", "...", "6", ": Stapel abfragen       \xBA"}}},
@@ -39,15 +65,15 @@ constexpr Command kCommands[] = {
     {'4', Drill, {}},
     {'5', Drill, {}},
     {'6', Drill, {}},
-    {'E', nullptr, {{"\xBAneue Vokabeln ", "E", "ingeben       \xBA"}}},
-    {'F', nullptr, {{"\xBA", "F", "rage suchen                 \xBA"}}},
+    {'E', NewCard, {{"\xBAneue Vokabeln ", "E", "ingeben       \xBA"}}},
+    {'F', Search, {{"\xBA", "F", "rage suchen                 \xBA"}}},
     // Esc runs nothing: the main loop asks whether to quit.
     {key::kEsc.code, nullptr, {{"\xBA", "Esc", " = Programm beenden       \xBA"}}},
-    {'A', nullptr, {}},
-    {'@', nullptr, {}},
+    {'A', EditCard, {}},
+    {'@', Move, {}},
     {'L', ListStackZero, {}},
     {'Z', ListVocabulary, {}},
-    {'O', nullptr, {}},
+    {'O', Options, {}},
     {'S', Save, {}},
     {'W', Switch, {}},
     // Accepted, and does nothing; the next cycle's proposal replaces it.

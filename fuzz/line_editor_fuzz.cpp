@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Tui ui{console, tk, files};
 
   EditorSettings& ed = tk.editor;
-  EditOptions options;
+  EditLineOptions options;
   ed.replace_initial_text = (flags & 1) != 0;
   if ((flags & 2) != 0) {
     tk.allowed_chars.reset();

@@ -65,7 +65,7 @@ void WriteDisplayForm(Console& console, std::string_view text) {
   for (char c : text) console.WriteChar(DisplayChar(static_cast<std::uint8_t>(c)));
 }
 
-FieldEditor::FieldEditor(Tui& ui, const Text255& text, int start, const EditOptions& options,
+FieldEditor::FieldEditor(Tui& ui, const Text255& text, int start, const EditLineOptions& options,
                          CodeReader read_code)
     : ui_(ui),
       read_code_(read_code),
@@ -425,7 +425,7 @@ void FieldEditor::EndUntouched() {
   Redraw();
 }
 
-EditResult EditField(Tui& ui, const Text255& text, int start, const EditOptions& options,
+EditResult EditField(Tui& ui, const Text255& text, int start, const EditLineOptions& options,
                      CodeReader read_code) {
   FieldEditor editor(ui, text, start, options, read_code);
   while (editor.Step()) {
@@ -441,7 +441,7 @@ EditResult PromptField(Tui& ui, std::string_view prompt, const Text255& text, st
   con.MoveCursor(1, con.CursorRow());
   con.WriteText(prompt.substr(0, kPromptLimit));
   // The row the prompt ends on: a prompt that wraps takes the field along.
-  EditOptions options{.column = tk.answer_column,
+  EditLineOptions options{.column = tk.answer_column,
                       .row = con.CursorRow(),
                       .replace_initial_text = true,
                       .help = help};

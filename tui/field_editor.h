@@ -50,7 +50,7 @@ void WriteDisplayForm(Console& console, std::string_view text);
 // What one input asks of the editor. A value left unset is the standing
 // setting (Toolkit::editor). Every member has an initialiser, so that a
 // designated initialiser may name only what the input needs.
-struct EditOptions {
+struct EditLineOptions {
   std::optional<int> column{};  // window column of the field; negative: the cursor's
   std::optional<int> row{};     // window row of the field; negative: the cursor's
   std::optional<int> width{};   // characters shown at most
@@ -85,7 +85,7 @@ class FieldEditor {
  public:
   // Draws the field; start is the cursor position (1-based), brought into
   // range. Without a code reader F7 is refused.
-  FieldEditor(Tui& ui, const Text255& text, int start, const EditOptions& options,
+  FieldEditor(Tui& ui, const Text255& text, int start, const EditLineOptions& options,
               CodeReader read_code);
   FieldEditor(const FieldEditor&) = delete;
   FieldEditor& operator=(const FieldEditor&) = delete;
@@ -149,7 +149,7 @@ class FieldEditor {
 // Edits a copy of text until Enter (accepted) or Esc (the text as it was
 // given). The cursor stays on the field row; the caller usually writes a new
 // line next.
-EditResult EditField(Tui& ui, const Text255& text, int start, const EditOptions& options,
+EditResult EditField(Tui& ui, const Text255& text, int start, const EditLineOptions& options,
                      CodeReader read_code);
 
 // The prompt with its edit field (PromptEdit in line_editor.h), the code

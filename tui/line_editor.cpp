@@ -4,7 +4,7 @@
 
 namespace kiv {
 
-EditResult EditLine(Tui& ui, const Text255& text, int start, const EditOptions& options) {
+EditResult EditLine(Tui& ui, const Text255& text, int start, const EditLineOptions& options) {
   return EditField(ui, text, start, options, ReadCharCode);
 }
 

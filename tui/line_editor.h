@@ -15,7 +15,7 @@ namespace kiv {
 // given, cancelled). start is the cursor position (1-based), brought into
 // range. The cursor stays on the field row; the caller usually writes a new
 // line next.
-EditResult EditLine(Tui& ui, const Text255& text, int start, const EditOptions& options = {});
+EditResult EditLine(Tui& ui, const Text255& text, int start, const EditLineOptions& options = {});
 
 // Writes the prompt (cut to 72 characters) at column 1 of the cursor's row
 // and edits text in a field on the answer column, or right behind the prompt

@@ -25,7 +25,7 @@ struct Colours {
 
 // The line editor's standing settings. An input takes the field and the
 // upper-case and replace switches from here unless it gives its own
-// (EditOptions); insert mode and upper-case input, which the learner switches
+// (EditLineOptions); insert mode and upper-case input, which the learner switches
 // while editing, carry over to the following inputs.
 struct EditorSettings {
   int field_column = 1;  // negative: the cursor's column when editing starts

@@ -586,6 +586,53 @@ TEST_F(TmuxKivTest, DrillsOnTheDemoIndexMoveCardsAndQuittingSavesThem) {
   for (int n = 2; n < 7; ++n) EXPECT_EQ(ReadFile(run.Dir() / files[n].first), files[n].second) << n;
 }
 
+TEST_F(TmuxKivTest, EnterTwoCardsFindOneMoveItToStackSixAndQuit) {
+  TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color");
+  ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
+  run.Keys("Enter");
+  // An empty index: the proposal is to enter cards.
+  ASSERT_TRUE(run.Shows("(Gib Return ein f\xC3\xBCr: E)")) << run.Screen();
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("Wie soll die Frage lauten?")) << run.Screen();
+  run.Literal("der Hund");
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("Wie soll die Antwort lauten?")) << run.Screen();
+  run.Literal("the dog");
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("(Gib Return ein f\xC3\xBCr: E)")) << run.Screen();
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("2te neue Eingabe")) << run.Screen();
+  run.Literal(
+      "die Stra\xC3\x9F"
+      "e");  // typed as UTF-8, stored as code page 437
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("Wie soll die Antwort lauten?")) << run.Screen();
+  run.Literal("the street");
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("(Gib Return ein f\xC3\xBCr: E)")) << run.Screen();
+  run.Literal("f");
+  ASSERT_TRUE(run.Shows("Suche nach Frage:")) << run.Screen();
+  run.Literal("*hund");
+  run.Keys("Enter");
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("Gefunden in Stapel 0")) << run.Screen();
+  run.Literal("@");
+  ASSERT_TRUE(run.Shows("nach Stapel")) << run.Screen();
+  run.Literal("6");
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("6:       1       0       0")) << run.Screen();
+  run.Keys("Escape");
+  ASSERT_TRUE(run.Shows("(j/n):  [j]")) << run.Screen();
+  run.Keys("Enter");
+  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(ReadFile(run.Dir() / "dp-0.kiv"),
+            "die Stra\xE1"
+            "e\tthe street\t\r\n");
+  EXPECT_EQ(ReadFile(run.Dir() / "dp-6.kiv"), "der Hund\tthe dog\t\r\n");
+  for (int n = 1; n < 6; ++n)
+    EXPECT_EQ(fs::file_size(run.Dir() / ("dp-" + std::to_string(n) + ".kiv")), 0u) << n;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, TmuxProgramTest,
                          testing::Values(Program{"kiv", KIV_PROGRAM_BINARY, "KIV = Kivado"},
                                          Program{"probe", KIV_PROBE_BINARY, "Taste 0: -"}),

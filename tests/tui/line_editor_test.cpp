@@ -59,12 +59,12 @@ struct Setup {
 };
 
 // The standing settings of the setup, and the options of its input.
-EditOptions Apply(ToolkitSession& s, const Setup& setup) {
+EditLineOptions Apply(ToolkitSession& s, const Setup& setup) {
   Toolkit& tk = s.tk();
   if ((setup.flags & kDefaultChars) == 0) tk.allowed_chars = StartupChars();
   if ((setup.flags & kEscapes) != 0) tk.editor.escape_table = kEscapeTable;
   tk.editor.insert_mode = (setup.flags & kOverwrite) == 0;
-  EditOptions options{.replace_initial_text = (setup.flags & kReplace) != 0,
+  EditLineOptions options{.replace_initial_text = (setup.flags & kReplace) != 0,
                       .upper_case_input = (setup.flags & kUpper) != 0,
                       .max_length = setup.max_length};
   for (char c : setup.refused) options.refused.set(static_cast<unsigned char>(c));
@@ -78,7 +78,7 @@ struct Edited {
   int cursor = 0;
   bool untouched = false;
 };
-Edited RunEditor(ToolkitSession& s, const Text255& text, int start, const EditOptions& options) {
+Edited RunEditor(ToolkitSession& s, const Text255& text, int start, const EditLineOptions& options) {
   Edited out{0, {}};
   out.end = s.Run([&] {
     FieldEditor editor(s.ui(), text, start, options, ReadCharCode);
@@ -256,7 +256,7 @@ TEST(LineEditorTableTest, Cases) {
     ToolkitSession s;
     s.WithToolkitDefaults();
     s.console().SetWindow(1, 1, 80, 24);
-    const EditOptions options = Apply(s, c.setup);
+    const EditLineOptions options = Apply(s, c.setup);
     const CharSet allowed = s.tk().allowed_chars;
     for (RawKey k : c.keys) s.Press(k);
     const Edited e = RunEditor(s, Text255(c.initial), c.start, options);
@@ -403,7 +403,7 @@ class LineEditorScreenTest : public ::testing::Test {
     s.tk().allowed_chars = StartupChars();
   }
   // Edits text in place; a run whose keys give out leaves it as it was.
-  int Edit(Text255& text, int start = 1, const EditOptions& options = {}) {
+  int Edit(Text255& text, int start = 1, const EditLineOptions& options = {}) {
     return s.Run([&] { text = EditLine(s.ui(), text, start, options).text; });
   }
   // The screen as presented at the last key wait.

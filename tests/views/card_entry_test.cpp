@@ -1,0 +1,194 @@
+#include "views/card_entry.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/learner.h"
+
+namespace kiv::test {
+namespace {
+
+class CardEntryTest : public ::testing::Test {
+ protected:
+  std::string Row(int row) const { return l.CardRow(row); }
+  Program& program() { return l.s.program; }
+  Learner l;
+};
+
+TEST_F(CardEntryTest, NewCardWithNumberAndPrompts) {
+  l.Start().Type("eHund").Press(keys::kEnter).Type("dog").Press(keys::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  EXPECT_NE(l.s.Row(5).find(" neue Karte "), std::string::npos);
+  EXPECT_EQ(Row(6), "1te neue Eingabe ...");
+  EXPECT_EQ(Row(7), "Wie soll die Frage lauten?");
+  EXPECT_EQ(Row(8), "Hund");
+  EXPECT_EQ(l.s.Attr(8, 2), 0x74);  // typed text in the highlight colour
+  EXPECT_EQ(Row(9), "Wie soll die Antwort lauten?");
+  EXPECT_EQ(Row(10), "dog");
+  EXPECT_EQ(l.Order(0), std::vector<std::string>{"Hund"});
+  EXPECT_EQ(HeapTextView(l.stack(0).current->answer), "dog");
+  EXPECT_EQ(program().index.selection.card, l.stack(0).current);
+  EXPECT_EQ(program().index.selection.stack, 0);
+  // Stack 0 is below its limit: the next proposal is another entry.
+  EXPECT_EQ(program().choice, 'E');
+}
+
+TEST_F(CardEntryTest, SecondEntryContinuesBelowTheFirst) {
+  l.Start().Type("eHund").Press(keys::kEnter).Type("dog").Press(keys::kEnter);
+  l.s.Press(keys::kEnter).Type("Katze").Press(keys::kEnter).Type("cat").Press(keys::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  EXPECT_EQ(Row(11), "2te neue Eingabe ...");
+  EXPECT_EQ(Row(13), "Katze");
+  EXPECT_EQ(Row(15), "cat");
+  EXPECT_EQ(l.Order(0), (std::vector<std::string>{"Hund", "Katze"}));
+  EXPECT_EQ(program().new_entry_count, 2);
+}
+
+TEST_F(CardEntryTest, AbandonedEntriesLeaveStackZeroAsItWasButCount) {
+  l.StackFile(0, "Tag\tday\t\r\n");
+  l.Start().Type("e").Press(keys::kEnter).Type("e").Press(keys::kEsc).Type("e").Press(keys::kEsc);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  EXPECT_EQ(l.Order(0), std::vector<std::string>{"Tag"});
+  EXPECT_EQ(program().new_entry_count, 3);
+  // No current card from before: each entry opens the window afresh.
+  EXPECT_EQ(Row(6), "3te neue Eingabe ...");
+}
+
+TEST_F(CardEntryTest, AbandonedEntrySaysSo) {
+  l.Start().Type("e").Press(keys::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  EXPECT_EQ(Row(8), "Karte wird wieder gel\x94scht.");
+  EXPECT_EQ(l.stack(0).size, 0);
+  EXPECT_EQ(program().index.selection.card, nullptr);
+}
+
+TEST_F(CardEntryTest, EmptyAnswerIsRefusedUntilOneIsTyped) {
+  l.Start().Type("eHund").Press(keys::kEnter).Press(keys::kEnter).Press(keys::kEsc);
+  l.s.Type("dog").Press(keys::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  EXPECT_EQ(Row(11), "Die Antwort darf nicht leer sein.");
+  EXPECT_EQ(Row(13), "Die Antwort darf nicht leer sein.");  // Esc stays in the loop
+  EXPECT_EQ(Row(14), "dog");
+  EXPECT_EQ(HeapTextView(l.stack(0).current->answer), "dog");
+}
+
+// A drilled card kept in its stack (known, its remark not) is current there.
+class EditAfterDrillTest : public CardEntryTest {
+ protected:
+  EditAfterDrillTest() {
+    l.StackFile(1, "a\t1\tr\r\nb\t2\t\r\nc\t3\t\r\n");
+    l.Start().Type("11").Press(keys::kEnter).Type("n");
+  }
+};
+
+TEST_F(EditAfterDrillTest, EmptiedQuestionDeletesTheCardAndTheRingClosesBehindIt) {
+  l.s.Type("a").Press(keys::kBackspace).Press(keys::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  EXPECT_EQ(l.Order(1), (std::vector<std::string>{"b", "c"}));  // b is asked next
+  EXPECT_EQ(program().index.selection.card, nullptr);
+  bool said = false;
+  for (int row = 6; row <= 23; ++row) said = said || Row(row) == "Karte wird gel\x94scht.";
+  EXPECT_TRUE(said);
+}
+
+TEST_F(EditAfterDrillTest, EditKeepsTheCardInItsPlace) {
+  l.s.Type("aA").Press(keys::kEnter).Type("!").Press(keys::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  EXPECT_EQ(l.Order(1), (std::vector<std::string>{"b", "c", "aA"}));
+  EXPECT_EQ(HeapTextView(l.stack(1).current->answer), "1!");
+}
+
+TEST_F(EditAfterDrillTest, EscAtTheQuestionKeepsTheCard) {
+  l.s.Type("a").Press(keys::kBackspace).Press(keys::kEsc);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  EXPECT_EQ(l.Order(1), (std::vector<std::string>{"b", "c", "a"}));
+  EXPECT_EQ(HeapTextView(l.stack(1).current->answer), "1");
+}
+
+TEST_F(CardEntryTest, EditRightAfterADrillThatMovedTheCard) {
+  l.StackFile(2, "Hund\tdog\t\r\n");
+  l.Start().Type("2dog").Press(keys::kEnter).Type("a");
+  l.s.Press({keys::kBackspace, keys::kBackspace, keys::kBackspace, keys::kBackspace});
+  l.s.Press(keys::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  EXPECT_EQ(l.stack(3).size, 0);  // deleted from the stack it had climbed to
+  EXPECT_EQ(l.stack(2).size, 0);
+}
+
+TEST_F(CardEntryTest, RemarkEmptiedAndTheDrillSkipsItsQuestion) {
+  l.StackFile(1, "Haus\thouse\tdas Haus\r\n");
+  // Known with its remark not: the card stays current in stack 1.
+  l.Start().Type("1house").Press(keys::kEnter).Type("n");
+  l.s.Type("b").Press(keys::kEnd);
+  for (int i = 0; i < 8; ++i) l.s.Press(keys::kBackspace);
+  l.s.Press(keys::kEnter).Type("1house").Press(keys::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  EXPECT_EQ(l.stack(2).size, 1);  // climbed without the remark question
+  EXPECT_EQ(l.stack(2).current->remark, nullptr);
+  EXPECT_EQ(Row(8), "Gut gemacht!");
+}
+
+TEST_F(CardEntryTest, RemarkRightAfterARemarkIsRefused) {
+  l.StackFile(1, "Haus\thouse\t\r\n");
+  l.Start().Type("1house").Press(keys::kEnter).Type("b").Type("alt").Press(keys::kEnter);
+  l.s.Type("b");
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  EXPECT_EQ(HeapTextView(l.stack(2).current->remark), "alt");
+  EXPECT_EQ(l.s.Text(15, 51, 20), "keine aktuelle Karte");
+  EXPECT_EQ(l.s.Text(16, 51, 10), "verf\x81gbar.");
+}
+
+TEST_F(CardEntryTest, NoCurrentCardForEditRemarkOrMove) {
+  for (const char* command : {"a", "b", "@"}) {
+    Learner fresh;
+    fresh.Start().Type(command);
+    ASSERT_EQ(fresh.Run(), kScriptExhausted) << command;
+    EXPECT_EQ(fresh.s.Text(15, 51, 20), "keine aktuelle Karte") << command;
+  }
+}
+
+// No card line passes 255 characters, whatever is typed through "E", "A"
+// and "B", and a code that would break the line never enters a card.
+TEST_F(CardEntryTest, TypingNeverMakesACardLineTooLong) {
+  const std::string q(200, 'q');
+  l.Start().Type("e" + q).Press(keys::kEnter).Type(std::string(100, 'a')).Press(keys::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  const Card& card = *l.stack(0).current;
+  EXPECT_EQ(HeapTextView(card.question), q);
+  EXPECT_EQ(HeapTextView(card.answer), std::string(53, 'a'));  // 200 + 53 + 2 TABs = 255
+  int refused = 0;
+  for (unsigned hz : l.s.Tones()) refused += hz == tone::kRefused;
+  EXPECT_EQ(refused, 47);
+}
+
+TEST_F(CardEntryTest, EditAndRemarkKeepWithinTheLine) {
+  l.StackFile(1, std::string(100, 'q') + "\t" + std::string(100, 'a') + "\t\r\n");
+  l.Start().Type("1").Press(keys::kEsc);  // given up: the card is in stack 0
+  l.s.Type("a").Type(std::string(60, 'Q')).Press(keys::kEnter).Press(keys::kEnter);
+  l.s.Type("b").Type(std::string(10, 'r')).Press(keys::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  const Card& card = *l.stack(0).current;
+  EXPECT_EQ(HeapTextView(card.question), std::string(100, 'q') + std::string(53, 'Q'));
+  EXPECT_EQ(card.remark, nullptr);  // the line has no room left for one
+  int refused = 0;
+  for (unsigned hz : l.s.Tones()) refused += hz == tone::kRefused;
+  EXPECT_EQ(refused, 7 + 10);
+}
+
+TEST_F(CardEntryTest, RefusedCodesNeverEnterACard) {
+  const RawKey tab = RawKey::Char('\t');
+  l.Start().Type("eHu").Press(tab).Press(keys::F(7)).Type("9").Press(keys::kEnter);
+  l.s.Press(keys::F(7)).Type("13").Press(keys::kEnter).Press(keys::F(7)).Type("26");
+  l.s.Press(keys::kEnter).Type("nd").Press(keys::kEnter).Type("dog").Press(keys::kEnter);
+  // A TAB is allowed in a remark.
+  l.s.Type("b").Press(keys::F(7)).Type("9").Press(keys::kEnter).Type("x").Press(keys::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  const Card& card = *l.stack(0).current;
+  EXPECT_EQ(HeapTextView(card.question), "Hund");
+  EXPECT_EQ(HeapTextView(card.remark), "\tx");
+  int refused = 0;
+  for (unsigned hz : l.s.Tones()) refused += hz == tone::kRefused;
+  EXPECT_EQ(refused, 4);
+}
+
+}  // namespace
+}  // namespace kiv::test

@@ -1,0 +1,38 @@
+#pragma once
+// The commands that change cards: entering a new card into stack 0 ("E"),
+// editing the current card again ("A", an emptied question deletes it) and
+// its remark ("B"), and the check that a current card may be acted on.
+
+#include <cstdint>
+#include <string_view>
+
+#include "cards/card_index.h"
+#include "tui/toolkit.h"
+
+namespace kiv {
+
+// What the card commands work on: the screen, the card index with its
+// current card, the options text and the command of the previous cycle.
+struct CardScope {
+  Tui& ui;
+  CardIndex& index;
+  std::string_view input_mode;
+  std::uint8_t prev_choice;
+};
+
+// True when there is a current card and the previous command (an entry, an
+// edit, a search or a drill) left it usable; otherwise the error box.
+bool CurrentCardAvailable(const CardScope& c);
+
+// Edits question and answer of a card of the given stack; true when its
+// question is not empty afterwards, and the card is then the current card.
+bool EditCard(const CardScope& c, Card& card, int stack);
+// A new card in the stack, filled in by the learner; removed again when its
+// question stays empty.
+bool EnterCard(const CardScope& c, int stack);
+
+void NewCardCommand(const CardScope& c, std::int64_t& new_entry_count);
+void EditCurrentCard(const CardScope& c);
+void EditRemark(const CardScope& c);
+
+}  // namespace kiv
