@@ -70,7 +70,7 @@ TEST_F(MainMenuTest, RemarkLineWithACurrentCard) {
 TEST_F(MainMenuTest, RefusedKeysBeepAndChangeNothing) {
   s.Press({keys::kUp, keys::F(1)}).Type("\x84x").Press(keys::kEnter);
   EXPECT_EQ(Menu(), Session::kReturned);
-  EXPECT_EQ(s.Tones(), (std::vector<unsigned>{440, 440, 440, 440}));
+  EXPECT_EQ(s.Tones(), std::vector<unsigned>(4, tone::kMenuUnknown));
   EXPECT_EQ(s.program.choice, '3');
 }
 
