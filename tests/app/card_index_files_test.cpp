@@ -239,7 +239,8 @@ TEST_F(CardIndexFilesTest, AFileThatCannotBeWrittenIsAskedForByName) {
         << c.what << "\n"
         << screen;
     EXPECT_NE(screen.find("Ausgabe-Datei-Name"), std::string::npos) << c.what;
-    EXPECT_EQ(d.s.Tones(), (std::vector<unsigned>{tone::kFileErrorHigh, tone::kFileErrorLow})) << c.what;
+    EXPECT_EQ(d.s.Tones(), (std::vector<unsigned>{tone::kFileErrorHigh, tone::kFileErrorLow}))
+        << c.what;
     if (what != "folder in its place") {
       EXPECT_EQ(ReadBytes(d.File(0)), "q\ta\t\r\n") << c.what;
     }
