@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "cards/stack_file.h"
+#include "tests/support/card_strings.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/session.h"
 
 namespace kiv::test {
 namespace {
-
-using Strings = std::vector<std::string>;
 
 // A learner at the scripted terminal with a card index in a fresh folder, on
 // file services that can be made to fail.
@@ -51,17 +50,6 @@ struct Desk {
 };
 
 struct CardIndexFilesTest : ::testing::Test, Desk {};
-
-// The cards as "question|answer|remark", in ring order from the card after
-// the current one.
-Strings Cards(const Stack& stack) {
-  Strings out;
-  ForEachCard(stack, [&](const Card& c) {
-    out.push_back(std::string(HeapTextView(c.question)) + "|" +
-                  std::string(HeapTextView(c.answer)) + "|" + std::string(HeapTextView(c.remark)));
-  });
-  return out;
-}
 
 TEST_F(CardIndexFilesTest, AMissingFileGivesAnEmptyStackSilently) {
   std::unique_ptr<Stack> stack;

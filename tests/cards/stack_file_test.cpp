@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "cards/card_line.h"
+#include "tests/support/card_strings.h"
 #include "tests/support/faulty_file_system.h"
 
 namespace kiv::test {
 namespace {
 
 using namespace std::string_literals;
-using Strings = std::vector<std::string>;
 
 // Stack files in a fresh folder, on file services that can be made to fail.
 struct StackFileTest : ::testing::Test {
@@ -46,18 +46,6 @@ struct StackFileTest : ::testing::Test {
   TempFolder dir;
   FaultyFileSystem files;
 };
-
-// The cards as "question|answer|remark", in ring order from the card after
-// the current one: the order of the file, when the last line's card is
-// current.
-Strings Cards(const Stack& stack) {
-  Strings out;
-  ForEachCard(stack, [&](const Card& c) {
-    out.push_back(std::string(HeapTextView(c.question)) + "|" +
-                  std::string(HeapTextView(c.answer)) + "|" + std::string(HeapTextView(c.remark)));
-  });
-  return out;
-}
 
 TEST(StackFile, NamesFollowTheIndexName) {
   EXPECT_EQ(StackFileName("dp", 0), "dp-0.kiv");
