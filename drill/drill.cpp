@@ -1,5 +1,6 @@
 #include "drill/drill.h"
 
+#include "drill/input_mode.h"
 #include "drill/lenient.h"
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
@@ -8,15 +9,6 @@
 namespace kiv {
 
 namespace {
-
-bool Has(std::string_view input_mode, char feature) {
-  return input_mode.find(feature) != std::string_view::npos;
-}
-
-void WriteLineOf(Tui& ui, std::string_view text) {
-  ui.console.WriteText(text);
-  ui.console.WriteNewLine();
-}
 
 // Stored bytes in the highlight colour, shown as glyphs, then a line end.
 void WriteCardText(Tui& ui, std::string_view text) {
@@ -39,7 +31,7 @@ Text255 ReadAnswer(Tui& ui, const Text255& initial) {
 bool AskRemarkKnown(Tui& ui, const Card& card) {
   const std::string_view remark = HeapTextView(card.remark);
   if (remark.empty()) return true;
-  WriteLineOf(ui, "H\x84ttest Du die Bemerkung: ");
+  ui.console.WriteLine("H\x84ttest Du die Bemerkung: ");
   WriteCardText(ui, remark);
   return YesNoPrompt(ui, "gewu\xE1t?", "").yes;
 }
@@ -59,7 +51,7 @@ void RecordNotKnown(const DrillScope& d, int stack) {
 
 void ShowQuestion(Tui& ui, std::string_view input_mode, std::string_view question) {
   Console& con = ui.console;
-  const bool framed = Has(input_mode, ':');
+  const bool framed = HasOption(input_mode, ':');
   con.SetTextAttribute(ui.tk.colours.normal);
   if (framed)
     con.WriteText(
@@ -75,7 +67,7 @@ void ShowQuestion(Tui& ui, std::string_view input_mode, std::string_view questio
 
 void ShowCard(Tui& ui, CardIndex& index, std::string_view input_mode, Card& card, int stack) {
   TextWindow& w = ui.tk.windows.card;
-  if (Has(input_mode, '-')) DrawDividerAtCursor(ui, w);
+  if (HasOption(input_mode, '-')) DrawDividerAtCursor(ui, w);
   WriteCardText(ui, HeapTextView(card.question));
   WriteCardText(ui, HeapTextView(card.answer));
   if (card.remark) WriteCardText(ui, HeapTextView(card.remark));
@@ -113,17 +105,17 @@ void DrillCard(const DrillScope& d, int stack) {
     if (accepted) break;
     if (MatchesPattern(d.matcher, attempt, expected, true)) {
       accepted = LenientEqual(d.matcher, attempt, expected);
-      WriteLineOf(ui, accepted ? "Das k\x94nnen wir gelten lassen."
-                               : "fast richtig - bitte gib die Antwort genau ein.");
+      ui.console.WriteLine(accepted ? "Das k\x94nnen wir gelten lassen."
+                                    : "fast richtig - bitte gib die Antwort genau ein.");
     } else {
-      WriteLineOf(ui, "Das stimmt leider nicht.");
+      ui.console.WriteLine("Das stimmt leider nicht.");
     }
   }
 
   if (attempt.empty()) {
     RecordNotKnown(d, stack);
   } else if (AskRemarkKnown(ui, *card)) {
-    if (attempt == expected) WriteLineOf(ui, "Gut gemacht!");
+    if (attempt == expected) ui.console.WriteLine("Gut gemacht!");
     RecordKnown(index, stack);
   }
   SaveCursor(ui, w);

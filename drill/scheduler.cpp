@@ -1,5 +1,7 @@
 #include "drill/scheduler.h"
 
+#include "drill/input_mode.h"
+
 namespace kiv {
 
 namespace {
@@ -20,7 +22,7 @@ struct Fullness {
 
 char ChooseNextStack(std::span<const Count, kStackCount> sizes, std::string_view input_mode,
                      char choice) {
-  const bool automatic = input_mode.find('A') != std::string_view::npos;
+  const bool automatic = HasOption(input_mode, 'A');
   if (choice == 'E' && !automatic) return 'E';
   Fullness best{0, 1};
   int best_stack = -1;

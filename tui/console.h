@@ -47,6 +47,10 @@ class Console {
   void WriteChar(std::uint8_t c);
   void WriteInt(long long value);
   void WriteNewLine() { WriteText("\r\n"); }
+  void WriteLine(std::string_view text) {
+    WriteText(text);
+    WriteNewLine();
+  }
 
   // One key in the two-step PC protocol: a character code, or 0 and then the
   // scan code on the next call. The break key writes "^C" and a line end and

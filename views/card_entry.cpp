@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cards/card_line.h"
+#include "drill/input_mode.h"
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
 #include "tui/windows.h"
@@ -12,15 +13,6 @@ namespace kiv {
 namespace {
 
 constexpr std::string_view kUsableAfter = "EAF0123456789";
-
-bool Has(std::string_view input_mode, char feature) {
-  return input_mode.find(feature) != std::string_view::npos;
-}
-
-void WriteLineOf(Tui& ui, std::string_view text) {
-  ui.console.WriteText(text);
-  ui.console.WriteNewLine();
-}
 
 // Edits one of the card's texts with the cursor behind its end. The text may
 // be only as long as the card line leaves room for beside the other two, and
@@ -45,7 +37,7 @@ void SetText(HeapText& h, const Text255& text) {
 
 // True when the answer is to be skipped: an empty question, or Esc.
 bool EditQuestion(const CardScope& c, Card& card, Text255& question) {
-  if (Has(c.input_mode, '?')) WriteLineOf(c.ui, "Wie soll die Frage lauten?");
+  if (HasOption(c.input_mode, '?')) c.ui.console.WriteLine("Wie soll die Frage lauten?");
   const EditResult edit =
       EditCardText(c.ui, card, CardField::kQuestion, HeapTextValue(card.question));
   question = edit.text;
@@ -58,19 +50,19 @@ void EditAnswer(const CardScope& c, Card& card) {
   Text255 answer = HeapTextValue(card.answer);
   con.SetTextAttribute(c.ui.tk.colours.normal);
   con.WriteNewLine();
-  if (Has(c.input_mode, '?')) WriteLineOf(c.ui, "Wie soll die Antwort lauten?");
+  if (HasOption(c.input_mode, '?')) c.ui.console.WriteLine("Wie soll die Antwort lauten?");
   for (;;) {
     // Esc gives back the text the editor was given and stays in the loop.
     answer = EditCardText(c.ui, card, CardField::kAnswer, answer).text;
     con.WriteNewLine();
     if (!answer.empty()) break;
-    WriteLineOf(c.ui, "Die Antwort darf nicht leer sein.");
+    c.ui.console.WriteLine("Die Antwort darf nicht leer sein.");
   }
   SetText(card.answer, answer);
 }
 
 void DividerIfWanted(const CardScope& c) {
-  if (Has(c.input_mode, '-')) DrawDividerAtCursor(c.ui, c.ui.tk.windows.card);
+  if (HasOption(c.input_mode, '-')) DrawDividerAtCursor(c.ui, c.ui.tk.windows.card);
 }
 
 }  // namespace
@@ -94,7 +86,7 @@ bool EditCard(const CardScope& c, Card& card, int stack) {
 bool EnterCard(const CardScope& c, int stack) {
   Card* card = MakeCard(*c.index.stacks[stack], "", "", "");
   if (EditCard(c, *card, stack)) return true;
-  WriteLineOf(c.ui, "Karte wird wieder gel\x94scht.");
+  c.ui.console.WriteLine("Karte wird wieder gel\x94scht.");
   DeleteCurrentCard(c.index, stack);
   return false;
 }
@@ -110,9 +102,9 @@ void NewCardCommand(const CardScope& c, std::int64_t& new_entry_count) {
     OpenWindow(ui, w);
   }
   ++new_entry_count;
-  if (Has(c.input_mode, '#')) {
+  if (HasOption(c.input_mode, '#')) {
     ui.console.WriteInt(new_entry_count);
-    WriteLineOf(ui, "te neue Eingabe ...");
+    ui.console.WriteLine("te neue Eingabe ...");
   }
   EnterCard(c, 0);
   DividerIfWanted(c);
@@ -127,7 +119,7 @@ void EditCurrentCard(const CardScope& c) {
   Card& card = *c.index.selection.card;
   const int stack = c.index.selection.stack;
   if (!EditCard(c, card, stack)) {
-    WriteLineOf(ui, "Karte wird gel\x94scht.");
+    ui.console.WriteLine("Karte wird gel\x94scht.");
     DeleteCard(c.index, stack, &card);
   }
   DividerIfWanted(c);
@@ -139,7 +131,7 @@ void EditRemark(const CardScope& c) {
   Tui& ui = c.ui;
   TextWindow& w = ui.tk.windows.card;
   ActivateWindow(ui, w, 1, 1, -1, -1);
-  WriteLineOf(ui, "Bemerkung:      ");
+  ui.console.WriteLine("Bemerkung:      ");
   Card& card = *c.index.selection.card;
   // Esc gives back the old remark, which the card then keeps.
   SetText(card.remark, EditCardText(ui, card, CardField::kRemark, HeapTextValue(card.remark)).text);

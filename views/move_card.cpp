@@ -17,8 +17,7 @@ void MoveCardToStack(const CardScope& c) {
   Tui& ui = c.ui;
   // The menu's rectangle, which the menu has just left.
   OpenWindow(ui, ui.tk.windows.menu);
-  ui.console.WriteText("nach Stapel ");
-  ui.console.WriteNewLine();
+  ui.console.WriteLine("nach Stapel ");
   // The proposal "0" in the accent colour; the first character typed
   // replaces it, Return and Esc keep it: Esc does not cancel the move.
   EditLineOptions options;

@@ -14,8 +14,7 @@ constexpr int kSearchedStacks = 6;
 // One search text, starting empty; Esc gives the empty text back and the
 // search goes on with the other one.
 Text255 ReadSearchText(Tui& ui, std::string_view prompt) {
-  ui.console.WriteText(prompt);
-  ui.console.WriteNewLine();
+  ui.console.WriteLine(prompt);
   return EditLine(ui, Text255(), 1, EditLineOptions{}).text;
 }
 
