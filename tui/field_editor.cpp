@@ -325,8 +325,11 @@ void FieldEditor::Put(KeyCode c, const Snapshot& before) {
   if (refused_.test(c)) {
     placed = false;
   } else if (ui_.tk.editor.insert_mode) {
-    if (pos_ <= max_length_) {
-      // A full text keeps its length: its last character drops.
+    // A text with a room of its own (a card text) takes nothing once the
+    // room is full, so nothing it holds is ever cut; a full text of 255
+    // characters keeps its length: its last character drops.
+    const bool room_full = max_length_ < kCapacity && len >= max_length_;
+    if (pos_ <= max_length_ && !room_full) {
       const std::size_t cap = static_cast<std::size_t>(std::max(len, max_length_));
       text_.Insert(static_cast<std::size_t>(pos_ - 1), static_cast<char>(c));
       if (text_.size() > cap) text_.resize(cap);
@@ -442,9 +445,9 @@ EditResult PromptField(Tui& ui, std::string_view prompt, const Text255& text, st
   con.WriteText(prompt.substr(0, kPromptLimit));
   // The row the prompt ends on: a prompt that wraps takes the field along.
   EditLineOptions options{.column = tk.answer_column,
-                      .row = con.CursorRow(),
-                      .replace_initial_text = true,
-                      .help = help};
+                          .row = con.CursorRow(),
+                          .replace_initial_text = true,
+                          .help = help};
   if (tk.answer_column < 1 || tk.answer_column > con.WindowWidth())
     options.column = con.CursorColumn();
   const EditResult result = EditField(ui, text, 1, options, read_code);

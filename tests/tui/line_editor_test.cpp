@@ -65,8 +65,8 @@ EditLineOptions Apply(ToolkitSession& s, const Setup& setup) {
   if ((setup.flags & kEscapes) != 0) tk.editor.escape_table = kEscapeTable;
   tk.editor.insert_mode = (setup.flags & kOverwrite) == 0;
   EditLineOptions options{.replace_initial_text = (setup.flags & kReplace) != 0,
-                      .upper_case_input = (setup.flags & kUpper) != 0,
-                      .max_length = setup.max_length};
+                          .upper_case_input = (setup.flags & kUpper) != 0,
+                          .max_length = setup.max_length};
   for (char c : setup.refused) options.refused.set(static_cast<unsigned char>(c));
   return options;
 }
@@ -78,7 +78,8 @@ struct Edited {
   int cursor = 0;
   bool untouched = false;
 };
-Edited RunEditor(ToolkitSession& s, const Text255& text, int start, const EditLineOptions& options) {
+Edited RunEditor(ToolkitSession& s, const Text255& text, int start,
+                 const EditLineOptions& options) {
   Edited out{0, {}};
   out.end = s.Run([&] {
     FieldEditor editor(s.ui(), text, start, options, ReadCharCode);
@@ -180,8 +181,10 @@ const std::vector<EditCase>& Cases() {
      "b" + k255.substr(1), 2, true, {}},
     {"position 256 takes no character", k255, 1, 0, Keys({kEnd, "b", kEnter}),
      k255, 256, false, {kRefused}},
-    {"room limit: refused behind it, inside the last character drops", "abcde", 1, {0, "", 5},
-     Keys({kEnd, "x", kHome, "y", kEnter}), "yabcd", 2, false, {kRefused}},
+    {"room limit: once the room is full, refused wherever typed", "abcde", 1, {0, "", 5},
+     Keys({kEnd, "x", kHome, "y", kEnter}), "abcde", 1, false, {kRefused, kRefused}},
+    {"room limit: a text below its room takes characters anywhere", "abcd", 1, {0, "", 5},
+     Keys({kEnd, kHome, "y", "z", kEnter}), "yabcd", 2, false, {kRefused}},
     // The special-character table.
     {"# c gives c-cedilla", "", 1, kEscapes, Keys({"#c", kEnter}),
      "\x87", 2, true, {}},

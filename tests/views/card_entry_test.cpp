@@ -150,14 +150,15 @@ TEST_F(CardEntryTest, NoCurrentCardForEditRemarkOrMove) {
 // and "B", and a code that would break the line never enters a card.
 TEST_F(CardEntryTest, TypingNeverMakesACardLineTooLong) {
   const std::string q(200, 'q');
-  l.Start().Type("e" + q).Press(keys::kEnter).Type(std::string(100, 'a')).Press(keys::kEnter);
+  l.Start().Type("e" + q).Press(keys::kEnter).Type(std::string(100, 'a'));
+  l.s.Press(keys::kHome).Type("b").Press(keys::kEnter);  // nothing cut to make room either
   ASSERT_EQ(l.Run(), kScriptExhausted);
   const Card& card = *l.stack(0).current;
   EXPECT_EQ(HeapTextView(card.question), q);
   EXPECT_EQ(HeapTextView(card.answer), std::string(53, 'a'));  // 200 + 53 + 2 TABs = 255
   int refused = 0;
   for (unsigned hz : l.s.Tones()) refused += hz == tone::kRefused;
-  EXPECT_EQ(refused, 47);
+  EXPECT_EQ(refused, 48);
 }
 
 TEST_F(CardEntryTest, EditAndRemarkKeepWithinTheLine) {
