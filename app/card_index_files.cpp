@@ -31,7 +31,8 @@ Text255 MissingTabMessage(std::string_view line, std::size_t room) {
   constexpr std::string_view kAfter =
       " enh\x84lt keine \x9A"
       "bersetzung (Tabulator fehlt!).";
-  const std::size_t fits = room - kBefore.size() - kAfter.size();
+  const std::size_t fixed = kBefore.size() + kAfter.size();
+  const std::size_t fits = room > fixed + 3 ? room - fixed : 3;
   Text255 text = kBefore;
   if (line.size() > fits) {
     text += DisplayForm(line.substr(0, fits - 3)).view();
