@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "cards/stack_file.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/session.h"
@@ -240,6 +241,27 @@ TEST_F(CardIndexFilesTest, ABoxTooSmallForTheLineNumbersCountsThem) {
                                "erhalten."),
             std::string::npos)
       << MessageText();
+}
+
+TEST(CardIndexFilesRun, AUnixFileAndACutOneSurviveARunAndItsQuit) {
+  TempFolder dir;
+  Session s;
+  std::string unix_file, saved;
+  for (int i = 10; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    unix_file += "wort" + n + "\tword" + n + "\t\n";
+    saved += "wort" + n + "\tword" + n + "\t\r\n";
+  }
+  const std::string cut = "q\ta\t\r\nq\t" + std::string(300, 'x') + "\r\n";
+  WriteBytes(dir / "dp-0.kiv", unix_file);
+  WriteBytes(dir / "dp-1.kiv", cut);
+  s.Type(dir / "dp").Press(keys::kEnter);
+  s.Press(keys::kEnter);                    // the box about dp-1.kiv
+  s.Press(keys::kEsc).Press(keys::kEnter);  // quit, yes
+  EXPECT_EQ(s.Run([&] { RunProgram(s.program); }), 0);
+  EXPECT_EQ(ReadBytes(dir / "dp-0.kiv"), saved);
+  EXPECT_EQ(ReadBytes(dir / "dp-1.kiv.orig"), cut);
+  EXPECT_EQ(ReadBytes(dir / "dp-1.kiv"), "q\ta\t\r\nq\t" + std::string(253, 'x') + "\r\n");
 }
 
 TEST_F(CardIndexFilesTest, ASideFileIsNeverOverwritten) {
