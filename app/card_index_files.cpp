@@ -1,10 +1,13 @@
 #include "app/card_index_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/program_exit.h"
 #include "cards/stack_file.h"
+#include "platform/side_file.h"
 #include "tui/dialogs.h"
 #include "tui/file_dialog.h"
 #include "tui/line_editor.h"
@@ -15,11 +18,94 @@ namespace kiv {
 namespace {
 
 constexpr std::size_t kQuestionShown = 20;
+constexpr std::size_t kLinesNamed = 3;
+// The file dialog takes names of at most 79 characters; a stack file name
+// adds "-0.kiv" to the index name.
+constexpr std::size_t kFileNameLimit = 79;
+constexpr std::size_t kIndexNameLimit = kFileNameLimit - 6;
 
-Text255 MissingTabMessage(std::string_view line) {
-  return Text255("Die Zeile ") + DisplayForm(line).view() +
-         " enh\x84lt keine \x9A"
-         "bersetzung (Tabulator fehlt!).";
+// The message for a line without TAB, within room characters: a long line
+// is shown by its start.
+Text255 MissingTabMessage(std::string_view line, std::size_t room) {
+  constexpr std::string_view kBefore = "Die Zeile ";
+  constexpr std::string_view kAfter =
+      " enh\x84lt keine \x9A"
+      "bersetzung (Tabulator fehlt!).";
+  const std::size_t fixed = kBefore.size() + kAfter.size();
+  const std::size_t fits = room > fixed + 3 ? room - fixed : 3;
+  Text255 text = kBefore;
+  if (line.size() > fits) {
+    text += DisplayForm(line.substr(0, fits - 3)).view();
+    text += "...";
+  } else {
+    text += DisplayForm(line).view();
+  }
+  return text + kAfter;
+}
+
+// The box for a line without TAB. It offers Esc, which leaves out the boxes
+// of the file's further such lines (a damaged file may have thousands);
+// gives true for it. Enter goes on to the next box.
+bool ShowMissingTab(Tui& ui, std::string_view line) {
+  TextWindow& w = ui.tk.windows.message;
+  SetTitle(w, " Fehler ");
+  OpenWindow(ui, w);
+  Console& con = ui.console;
+  const int width = w.x2 - w.x1 - 1;
+  const int last = w.y2 - w.y1 - 1;
+  con.WriteText(MissingTabMessage(line, static_cast<std::size_t>(width * (last - 3))));
+  con.MoveCursor(1, last - 2);
+  con.WriteText("Esc: keine weiteren Meldungen");
+  con.MoveCursor(1, last - 1);
+  con.WriteText("zu dieser Datei.");
+  con.MoveCursor(1, last);
+  con.WriteText("Weiter mit Return.");
+  for (;;) {
+    const Key k = ReadKey(ui);
+    if (k == key::kEnter || k == key::kEsc) return k == key::kEsc;
+  }
+}
+
+// A file name as a box names it: without its folder, which the learner
+// chose with the index name.
+Text255 ShownFileName(std::string_view name) {
+  const PathParts parts = SplitPath(name);
+  return DisplayForm(parts.name + parts.extension);
+}
+
+// The cut lines as a message names them: the first `named` numbers, or
+// only their count.
+std::string CutLinesText(const std::vector<std::size_t>& cut, std::size_t named) {
+  if (cut.size() == 1) return "Zeile " + std::to_string(cut[0]) + " ist";
+  if (named == 0) return std::to_string(cut.size()) + " Zeilen sind";
+  named = std::min(named, cut.size());
+  std::string text = "die Zeilen ";
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) text += i + 1 == cut.size() ? " und " : ", ";
+    text += std::to_string(cut[i]);
+  }
+  if (cut.size() > named) text += " und " + std::to_string(cut.size() - named) + " weitere";
+  return text + " sind";
+}
+
+// What reading left out of a stack file, and where the old file stays,
+// within room characters where the line numbers allow it.
+Text255 ShortenedMessage(std::string_view file, const ReadReport& report, std::string_view side,
+                         std::size_t room) {
+  for (std::size_t named = kLinesNamed;; --named) {
+    Text255 text = "Von " + ShownFileName(file) + " wurde nicht alles gelesen: ";
+    if (!report.cut_lines.empty()) {
+      text += CutLinesText(report.cut_lines, named) + " l\x84nger als 255 Zeichen";
+      if (report.ctrl_z_line != 0) text += "; ";
+    }
+    if (report.ctrl_z_line != 0) {
+      text += "nach dem Strg-Z in Zeile " + std::to_string(report.ctrl_z_line) + " fehlt der Rest";
+    }
+    text += ". Beim Speichern bleibt die alte Datei als ";
+    text += ShownFileName(side).view();
+    text += " erhalten.";
+    if (text.size() <= room || named == 0) return text;
+  }
 }
 
 Text255 NotSavedMessage(std::string_view index_name, int number) {
@@ -41,15 +127,36 @@ bool OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int num
   return true;
 }
 
-std::unique_ptr<Stack> LoadStack(Tui& ui, std::string_view index_name, int number) {
-  std::unique_ptr<Stack> stack = MakeStack(static_cast<std::uint8_t>(number));
+void LoadStack(Tui& ui, CardIndex& index, int number) {
+  index.stacks[number] = MakeStack(static_cast<std::uint8_t>(number));
+  index.keep_original[number] = false;
   TextFile file(ui.files);
-  if (OpenStackFile(ui, file, index_name, number, OpenMode::kRead)) {
-    const ReadReport report = ReadStack(file, *stack);
-    for (const std::string& line : report.lines_without_tab) ShowError(ui, MissingTabMessage(line));
-    if (report.error != 0) AbortProgram(report.error);
+  if (!OpenStackFile(ui, file, index.index_name, number, OpenMode::kRead)) return;
+  const ReadReport report = ReadStack(file, *index.stacks[number]);
+  if (report.Shortened()) {
+    const std::string name = StackFileName(index.index_name, number);
+    // The rows of the message box above its "Weiter mit Return.", and no
+    // scrolling at the line end after the text.
+    const TextWindow& w = ui.tk.windows.message;
+    const auto room = static_cast<std::size_t>((w.x2 - w.x1 - 1) * (w.y2 - w.y1 - 2) - 1);
+    ShowError(ui, ShortenedMessage(name, report, SideFileName(ui.files, name), room));
+    index.keep_original[number] = true;
   }
-  return stack;
+  for (const std::string& line : report.lines_without_tab) {
+    if (ShowMissingTab(ui, line)) break;
+  }
+  if (report.error != 0) AbortProgram(report.error);
+}
+
+bool KeepOriginal(Tui& ui, std::string_view index_name, int number) {
+  const std::string name = StackFileName(index_name, number);
+  if (!FileExists(ui, name)) return true;
+  std::string side;
+  const int rc = CopyToSideFile(ui.files, name, side);
+  if (rc == 0) return true;
+  ShowError(ui, NotSavedMessage(index_name, number) + ": Fehler " + std::to_string(rc) +
+                    " beim Kopieren der alten Datei.");
+  return false;
 }
 
 void SaveStack(Tui& ui, std::string_view index_name, const Stack& stack) {
@@ -72,8 +179,14 @@ void SaveStack(Tui& ui, std::string_view index_name, const Stack& stack) {
   }
 }
 
-void SaveCardIndex(Tui& ui, const CardIndex& index) {
-  for (const auto& stack : index.stacks) SaveStack(ui, index.index_name, *stack);
+void SaveCardIndex(Tui& ui, CardIndex& index) {
+  for (int n = 0; n < kStackCount; ++n) {
+    if (index.keep_original[n]) {
+      if (!KeepOriginal(ui, index.index_name, n)) continue;
+      index.keep_original[n] = false;
+    }
+    SaveStack(ui, index.index_name, *index.stacks[n]);
+  }
 }
 
 void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
@@ -89,10 +202,26 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
   con.WriteNewLine();
   con.WriteText("der beiden Sprachen)");
   con.WriteNewLine();
-  const EditResult name = EditLine(ui, index.index_name, 1, {.replace_initial_text = true});
-  if (name.cancelled && starting_up) ExitProgram(0);
-  index.index_name = name.text;
-  for (int n = 0; n < kStackCount; ++n) index.stacks[n] = LoadStack(ui, index.index_name, n);
+  // A longer name would be cut in the file names, so that stacks would
+  // share a file or read another one.
+  Text255 name = index.index_name;
+  for (;;) {
+    const EditResult edit = EditLine(ui, name, 1, {.replace_initial_text = true});
+    if (edit.cancelled) {
+      if (starting_up) ExitProgram(0);
+      name = index.index_name;
+      break;
+    }
+    name = edit.text;
+    if (name.size() <= kIndexNameLimit) break;
+    con.WriteNewLine();
+    ErrorLine(ui,
+              "Der Name darf h\x94"
+              "chstens " +
+                  std::to_string(kIndexNameLimit) + " Zeichen lang sein.");
+  }
+  index.index_name = name;
+  for (int n = 0; n < kStackCount; ++n) LoadStack(ui, index, n);
   CloseWindow(ui, w.work);
   ActivateWindow(ui, w.banner, 1, 1, -1, -1);
   con.ClearToLineEnd();

@@ -63,7 +63,7 @@ std::int64_t IndexBytes(const std::string& name) {
 }
 
 void LoadIndex(Bench& b, CardIndex& index) {
-  for (int n = 0; n < kStackCount; ++n) index.stacks[n] = LoadStack(b.ui, index.index_name, n);
+  for (int n = 0; n < kStackCount; ++n) LoadStack(b.ui, index, n);
 }
 
 void LoadIndexBench(benchmark::State& state, const std::string& name) {

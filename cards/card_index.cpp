@@ -122,6 +122,7 @@ void DeleteCurrentCard(CardIndex& index, int stack) {
 
 void FreeCardIndex(CardIndex& index) {
   for (auto& stack : index.stacks) stack.reset();
+  index.keep_original = {};
   ClearSelection(index);
 }
 

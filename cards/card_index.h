@@ -75,6 +75,10 @@ struct CardIndex {
   int current_stack = 0;
   // Changed only through SelectCard and the index operations below.
   Selection selection;
+  // Stacks whose files held text that no card holds (cut lines, text after
+  // a Ctrl-Z): before the first save over such a file, its old bytes are
+  // copied to a side file, so nothing of it is lost.
+  std::array<bool, kStackCount> keep_original{};
 };
 
 std::unique_ptr<Stack> MakeStack(std::uint8_t number);

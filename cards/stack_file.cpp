@@ -15,13 +15,17 @@ std::string StackFileName(std::string_view index_name, int number) {
 ReadReport ReadStack(TextFile& file, Stack& stack) {
   ReadReport report;
   Text255 line;
+  std::size_t number = 0;
   while (!file.AtEnd()) {
     report.error = file.ReadLine(line);
     if (report.error != 0) return report;
+    ++number;
+    if (file.LastLineCut()) report.cut_lines.push_back(number);
     const CardTexts t = SplitCardLine(line);
     if (!t.has_tab) report.lines_without_tab.emplace_back(line.view());
     MakeCard(stack, t.question, t.answer, t.remark);
   }
+  report.ctrl_z_line = file.CtrlZLineWithTextAfter();
   report.error = file.Close();
   return report;
 }

@@ -11,6 +11,7 @@
 // differently: its stack is not written at all, so its file keeps the old
 // content.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,16 @@ std::string StackFileName(std::string_view index_name, int number);
 struct ReadReport {
   // Lines without TAB, in file order, each kept whole as a card's question.
   std::vector<std::string> lines_without_tab;
+  // What no card holds, so that a save would lose it: the lines (1-based)
+  // longer than 255 characters, whose rest was dropped, and the line of the
+  // Ctrl-Z that ended the file while more than line ends followed it (0 when
+  // none).
+  std::vector<std::size_t> cut_lines;
+  std::size_t ctrl_z_line = 0;
   // The read error that stopped reading, or the close error; 0 when none.
   int error = 0;
+
+  bool Shortened() const { return !cut_lines.empty() || ctrl_z_line != 0; }
 };
 // Reads the open file to its end, each line into a new card that becomes the
 // stack's current card, so the cards keep the file's order and the last

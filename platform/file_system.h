@@ -23,6 +23,9 @@ class FileSystem {
 
   virtual int OpenForReading(const std::string& path, Handle& out) = 0;
   virtual int OpenForAppending(const std::string& path, Handle& out) = 0;
+  // Creates a file for writing as a plain create would, under a name that
+  // nothing has yet (EEXIST otherwise, a dangling symbolic link included).
+  virtual int CreateNew(const std::string& path, Handle& out) = 0;
   // Creates a new, empty file next to `near` (same folder) with a unique
   // name; gives its path.
   virtual int CreateTemporary(const std::string& near, Handle& out, std::string& path) = 0;

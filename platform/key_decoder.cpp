@@ -245,45 +245,6 @@ RawKey CharKey(char32_t u) {
   return RawKey::Char(*c);
 }
 
-struct Utf8 {
-  enum Status : std::uint8_t { kComplete, kIncomplete, kInvalid } status;
-  std::size_t length;  // bytes taken (for kInvalid: the bad bytes to skip)
-  char32_t code;
-};
-
-// Decodes the UTF-8 character at the start of s (s[0] >= 0x80).
-Utf8 DecodeUtf8(std::string_view s) {
-  const auto lead = static_cast<std::uint8_t>(s[0]);
-  std::size_t n = 0;
-  std::uint8_t low = 0x80, high = 0xBF;  // range of the second byte
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-    code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    code = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    code = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return {Utf8::kInvalid, 1, 0};
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    if (i >= s.size()) return {Utf8::kIncomplete, i, 0};
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if (b < low || b > high) return {Utf8::kInvalid, i, 0};
-    code = (code << 6) | (b & 0x3Fu);
-    low = 0x80;
-    high = 0xBF;
-  }
-  return {Utf8::kComplete, n, code};
-}
-
 // The numeric parameters of a sequence; sub-parameters after ':' are
 // dropped, a private marker ('<', '=', '>', '?') makes it no key.
 struct Parameters {
@@ -449,9 +410,9 @@ Step DecodeEscape(std::string_view s, bool at_end, const std::vector<KeyString>&
       break;
   }
   if (u >= 0x80) {  // Alt with a non-ASCII character: no PC key
-    const Utf8 c = DecodeUtf8(s.substr(1));
-    if (c.status == Utf8::kIncomplete && !at_end) return kWait;
-    return {c.status == Utf8::kIncomplete ? s.size() : 1 + c.length, Unmapped()};
+    const Utf8Char c = DecodeUtf8(s.substr(1));
+    if (c.status == Utf8Char::kIncomplete && !at_end) return kWait;
+    return {c.status == Utf8Char::kIncomplete ? s.size() : 1 + c.length, Unmapped()};
   }
   return {1, RawKey::Char(27)};  // Esc, then the control character on its own
 }
@@ -461,13 +422,13 @@ Step DecodeOne(std::string_view s, bool at_end, const std::vector<KeyString>& ke
   if (b == 0x1B) return DecodeEscape(s, at_end, keys);
   if (b < 0x20 || b == 0x7F) return {1, ControlKey(b)};
   if (b < 0x80) return {1, RawKey::Char(b)};
-  const Utf8 c = DecodeUtf8(s);
+  const Utf8Char c = DecodeUtf8(s);
   switch (c.status) {
-    case Utf8::kComplete:
+    case Utf8Char::kComplete:
       return {c.length, CharKey(c.code)};
-    case Utf8::kIncomplete:
+    case Utf8Char::kIncomplete:
       return at_end ? Step{s.size(), Unmapped()} : kWait;
-    case Utf8::kInvalid:
+    case Utf8Char::kInvalid:
       break;
   }
   return {c.length, Unmapped()};

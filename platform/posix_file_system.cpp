@@ -46,6 +46,13 @@ int PosixFileSystem::OpenForAppending(const std::string& path, Handle& out) {
   return 0;
 }
 
+int PosixFileSystem::CreateNew(const std::string& path, Handle& out) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return LastError();
+  out = fd;
+  return 0;
+}
+
 int PosixFileSystem::CreateTemporary(const std::string& near, Handle& out, std::string& path) {
   // Made by hand rather than with mkstemp so that the new file gets the mode
   // a plain create would give it (0666 less the umask).

@@ -9,6 +9,7 @@ class PosixFileSystem : public FileSystem {
  public:
   int OpenForReading(const std::string& path, Handle& out) override;
   int OpenForAppending(const std::string& path, Handle& out) override;
+  int CreateNew(const std::string& path, Handle& out) override;
   int CreateTemporary(const std::string& near, Handle& out, std::string& path) override;
   int Read(Handle h, char* buffer, std::size_t size, std::size_t& got) override;
   int Write(Handle h, const char* data, std::size_t size) override;

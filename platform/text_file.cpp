@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/file_system.h"
 
 namespace kiv {
@@ -15,6 +16,23 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1A';
+
+// The start of a file that tells its line ends: room for a card line of 255
+// characters and its CR.
+constexpr std::size_t kLineEndWindow = Text255::kCapacity + 1;
+
+enum class LineEnds : std::uint8_t { kUnknown, kDos, kUnix };
+
+// A CR among the first bytes makes a CR LF file (a bare LF is then a
+// character, as the format has it), else an LF there makes an LF file; with
+// neither, the first line end further on decides. Every line the program
+// writes ends within these bytes, so its own files never read as LF files.
+LineEnds LineEndsOf(std::string_view start) {
+  start = start.substr(0, kLineEndWindow);
+  if (start.find(kCr) != std::string_view::npos) return LineEnds::kDos;
+  if (start.find(kLf) != std::string_view::npos) return LineEnds::kUnix;
+  return LineEnds::kUnknown;
+}
 
 }  // namespace
 
@@ -27,10 +45,20 @@ struct TextFile::Impl {
   OpenMode mode = OpenMode::kRead;
   FileSystem::Handle handle = -1;
 
-  // Reading: buffer[pos, end) is what has been read but not used yet.
+  // Reading: buffer[pos, end) is what has been read but not used yet; a
+  // Ctrl-Z that ended the file stands at buffer[end], what followed it up to
+  // buffer[filled).
   std::size_t pos = 0;
   std::size_t end = 0;
-  bool ended = false;  // nothing beyond buffer[pos, end): physical end or Ctrl-Z
+  std::size_t filled = 0;
+  bool started = false;
+  bool ended = false;        // nothing beyond buffer[pos, end): physical end or Ctrl-Z
+  bool past_ctrl_z = false;  // the bytes after that Ctrl-Z are still to be looked at
+  bool text_after_ctrl_z = false;
+  LineEnds line_ends = LineEnds::kUnknown;
+  std::size_t lines_read = 0;
+  bool line_ended = true;  // the last line read ended at a line end (true before the first)
+  bool last_cut = false;
   int read_error = 0;  // kept for the next ReadLine
 
   // Writing: buffer[0, end) waits to be written; the text goes to `temp`
@@ -41,23 +69,72 @@ struct TextFile::Impl {
 
   // Makes sure a byte is there to look at; false at the end of the file
   // or on an error (kept in read_error). A Ctrl-Z counts as the end: the
-  // buffer stops before it and nothing after it is read.
+  // buffer stops before it.
   bool Fill() {
     if (pos < end) return true;
-    if (ended || read_error != 0) return false;
-    std::size_t got = 0;
-    read_error = fs.Read(handle, buffer.data(), buffer.size(), got);
-    pos = 0;
-    end = 0;
-    if (read_error != 0) return false;
-    end = got;
-    if (const void* z = std::memchr(buffer.data(), kCtrlZ, got)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(z) - buffer.data());
-      ended = true;
-    } else if (got == 0) {
-      ended = true;
+    if (ended) {
+      if (past_ctrl_z) LookPastCtrlZ();
+      return false;
     }
-    return end > 0;
+    if (read_error != 0) return false;
+    pos = end = filled = 0;
+    // The first read gathers the bytes that tell the line ends.
+    const std::size_t want = started ? 1 : kLineEndWindow;
+    bool physical_end = false;
+    while (filled < want) {
+      std::size_t got = 0;
+      read_error = fs.Read(handle, buffer.data() + filled, buffer.size() - filled, got);
+      if (read_error != 0) {
+        filled = 0;
+        return false;
+      }
+      if (got == 0) {
+        physical_end = true;
+        break;
+      }
+      filled += got;
+    }
+    end = filled;
+    ended = physical_end;
+    if (const void* z = std::memchr(buffer.data(), kCtrlZ, filled)) {
+      end = static_cast<std::size_t>(static_cast<const char*>(z) - buffer.data());
+      ended = past_ctrl_z = true;
+    }
+    if (!started) line_ends = LineEndsOf({buffer.data(), end});
+    started = true;
+    if (end > 0) return true;
+    if (past_ctrl_z) LookPastCtrlZ();
+    return false;
+  }
+
+  // Once the reader reaches the Ctrl-Z: whether anything but line ends and
+  // further Ctrl-Z follows it (the old end-of-file mark may be followed by
+  // such padding), which would then go unread.
+  void LookPastCtrlZ() {
+    past_ctrl_z = false;
+    std::size_t from = end + 1;
+    for (;;) {
+      const std::string_view rest(buffer.data() + from, filled - from);
+      if (rest.find_first_not_of("\r\n\x1A") != std::string_view::npos) {
+        text_after_ctrl_z = true;
+        return;
+      }
+      std::size_t got = 0;
+      read_error = fs.Read(handle, buffer.data(), buffer.size(), got);
+      if (read_error != 0 || got == 0) return;
+      from = 0;
+      filled = got;
+    }
+  }
+
+  // The CR or LF that ends the line in [begin, begin + n), if any: in a CR
+  // LF file only a CR, otherwise either (a CR never belongs to a card text).
+  const char* FindLineEnd(const char* begin, std::size_t n) const {
+    const auto* cr = static_cast<const char*>(std::memchr(begin, kCr, n));
+    if (line_ends == LineEnds::kDos) return cr;
+    const auto* lf =
+        static_cast<const char*>(std::memchr(begin, kLf, cr != nullptr ? cr - begin : n));
+    return lf != nullptr ? lf : cr;
   }
 
   int Flush() {
@@ -71,8 +148,12 @@ struct TextFile::Impl {
   void Reset() {
     open = false;
     handle = -1;
-    pos = end = 0;
-    ended = false;
+    pos = end = filled = 0;
+    started = ended = past_ctrl_z = text_after_ctrl_z = false;
+    line_ends = LineEnds::kUnknown;
+    lines_read = 0;
+    line_ended = true;
+    last_cut = false;
     read_error = write_error = 0;
     target.clear();
     temp.clear();
@@ -94,7 +175,7 @@ TextFile::~TextFile() {
 int TextFile::Open(std::string_view name, OpenMode mode) {
   Discard();
   Impl& f = *impl_;
-  const std::string path(name);
+  const std::string path = Cp437ToUtf8(name);
   int rc = 0;
   switch (mode) {
     case OpenMode::kRead:
@@ -144,22 +225,45 @@ bool TextFile::AtEnd() {
 int TextFile::ReadLine(Text255& line) {
   Impl& f = *impl_;
   line.clear();
+  f.last_cut = false;
+  bool read = false;
+  bool ended = false;
   while (f.Fill()) {
+    read = true;
     const char* const begin = f.buffer.data() + f.pos;
     const std::size_t left = f.end - f.pos;
-    const void* cr = std::memchr(begin, kCr, left);
-    const std::size_t n =
-        cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : left;
+    const char* const stop = f.FindLineEnd(begin, left);
+    const std::size_t n = stop != nullptr ? static_cast<std::size_t>(stop - begin) : left;
+    if (line.size() + n > Text255::kCapacity) f.last_cut = true;
     line += std::string_view(begin, n);  // cut at 255 by Text255
     f.pos += n;
-    if (cr == nullptr) continue;  // the line goes on in the next buffer, if any
+    if (stop == nullptr) continue;  // the line goes on in the next buffer, if any
+    const char ending = *stop;      // the buffer may be refilled below
+    if (f.line_ends == LineEnds::kUnknown) {
+      f.line_ends = ending == kLf ? LineEnds::kUnix : LineEnds::kDos;
+    }
     ++f.pos;
-    if (f.Fill() && f.buffer[f.pos] == kLf) ++f.pos;
+    ended = true;
+    if (ending == kCr && f.Fill() && f.buffer[f.pos] == kLf) ++f.pos;
     break;
+  }
+  if (read) {
+    ++f.lines_read;
+    f.line_ended = ended;
   }
   const int rc = f.read_error;
   f.read_error = 0;
   return rc;
+}
+
+bool TextFile::LastLineCut() const {
+  return impl_->last_cut;
+}
+
+std::size_t TextFile::CtrlZLineWithTextAfter() const {
+  const Impl& f = *impl_;
+  if (!f.text_after_ctrl_z) return 0;
+  return f.lines_read + (f.line_ended ? 1 : 0);
 }
 
 int TextFile::Write(std::string_view text) {
@@ -225,13 +329,14 @@ void TextFile::Discard() {
 }
 
 bool FindFile(FileSystem& fs, std::string_view name) {
-  const FileInfo info = fs.Stat(std::string(name));
+  const FileInfo info = fs.Stat(Cp437ToUtf8(name));
   return info.exists && !info.is_directory;
 }
 
 std::string ExpandPath(FileSystem& fs, std::string_view name) {
   std::vector<std::string_view> parts;
-  const std::string base = name.starts_with('/') ? std::string() : fs.CurrentDirectory();
+  const std::string base =
+      name.starts_with('/') ? std::string() : Utf8ToCp437(fs.CurrentDirectory());
   auto add = [&parts](std::string_view path) {
     while (!path.empty()) {
       const std::size_t slash = path.find('/');

@@ -3,7 +3,14 @@
 // read by the card-file rules: a line ends at CR (an LF right after it is
 // skipped, a bare LF is an ordinary character), the file ends at its physical
 // end or at the first Ctrl-Z, bytes after the 255th of a line are skipped,
-// and the last line needs no end.
+// and the last line needs no end. A file from a Unix editor, with LF line
+// ends, reads as its lines: when the file's first 256 bytes hold an LF and no
+// CR (or, with neither there, its first line end is an LF), an LF ends a line
+// as well as a CR. What the rules drop is told (LastLineCut,
+// CtrlZLineWithTextAfter), so that the caller can keep the original.
+//
+// Names are the program's, in code page 437; the system gets them in its own
+// encoding, UTF-8 (cp437.h), so the seam below works in the system's names.
 //
 // Opening for writing never destroys the old file: the text goes to a
 // temporary file in the same folder, which Close() flushes to disk and
@@ -14,6 +21,7 @@
 // Every operation gives 0 or an error code: 2 when the file does not exist,
 // otherwise the system's error number.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +49,12 @@ class TextFile {
   // Reading: true at the physical end or at the first Ctrl-Z.
   bool AtEnd();
   int ReadLine(Text255& line);
+  // Reading: true when the last line read had more than 255 characters.
+  bool LastLineCut() const;
+  // Reading, once AtEnd(): the line (1-based, counting the lines read) that
+  // holds the Ctrl-Z where the file ended, when more than line ends and
+  // Ctrl-Z followed it, all of which went unread; 0 otherwise.
+  std::size_t CtrlZLineWithTextAfter() const;
   int Write(std::string_view text);
   int WriteLine(std::string_view text);  // text, CR LF
   // Reading: closes. Writing: flushes, syncs and replaces the target.
@@ -55,7 +69,9 @@ class TextFile {
 
 // True when a file (not a directory) of that name exists.
 bool FindFile(FileSystem& fs, std::string_view name);
-// The full path of a name, relative names taken from the current directory.
+// The full path of a name, relative names taken from the current directory,
+// for the screen: in code page 437, where a character of the current
+// directory's name that has none shows as '?'.
 std::string ExpandPath(FileSystem& fs, std::string_view name);
 
 struct PathParts {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "cards/stack_file.h"
 #include "tests/support/card_strings.h"
 #include "tests/support/faulty_file_system.h"
@@ -26,7 +27,7 @@ struct Desk {
 
   std::string File(int n) const { return StackFileName(index.index_name, n); }
   void LoadAll() {
-    for (int n = 0; n < kStackCount; ++n) index.stacks[n] = LoadStack(ui, index.index_name, n);
+    for (int n = 0; n < kStackCount; ++n) LoadStack(ui, index, n);
   }
   // Everything on the screen, rows joined: a text that the console wrapped
   // across full-width rows is found whole.
@@ -52,34 +53,73 @@ struct Desk {
 struct CardIndexFilesTest : ::testing::Test, Desk {};
 
 TEST_F(CardIndexFilesTest, AMissingFileGivesAnEmptyStackSilently) {
-  std::unique_ptr<Stack> stack;
   const ScreenImage before = s.Screen();
-  EXPECT_EQ(s.Run([&] { stack = LoadStack(ui, index.index_name, 5); }), Session::kReturned);
-  EXPECT_EQ(stack->number, 5);
-  EXPECT_EQ(stack->size, 0);
-  EXPECT_EQ(stack->current, nullptr);
+  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 5); }), Session::kReturned);
+  const Stack& stack = *index.stacks[5];
+  EXPECT_EQ(stack.number, 5);
+  EXPECT_EQ(stack.size, 0);
+  EXPECT_EQ(stack.current, nullptr);
   EXPECT_EQ(s.Screen().cells, before.cells);
   EXPECT_TRUE(dir.Names().empty());
 }
 
 TEST_F(CardIndexFilesTest, ALineWithoutTabIsReportedAndKeptAsTheQuestion) {
   WriteBytes(File(0), "Haus\thouse\t\r\nohne Tabulator\r\n\r\nBaum\ttree\t\r\n");
-  std::unique_ptr<Stack> stack;
   // The first box waits for Return.
-  EXPECT_EQ(s.Run([&] { stack = LoadStack(ui, index.index_name, 0); }), kScriptExhausted);
+  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 0); }), kScriptExhausted);
   EXPECT_NE(MessageText().find("Die Zeile ohne Tabulator enh\x84lt keine \x9A"
                                "bersetzung (Tabulator fehlt!)."),
             std::string::npos)
       << MessageText();
+  // Esc, which the box offers, and Return end it.
+  EXPECT_EQ(s.Text(21, 51, 29), "Esc: keine weiteren Meldungen");
+  EXPECT_EQ(s.Text(22, 51, 16), "zu dieser Datei.");
+  EXPECT_EQ(s.Text(23, 51, 18), "Weiter mit Return.");
 
   Desk d;
   WriteBytes(d.File(0), "Haus\thouse\t\r\nohne Tabulator\r\n\r\nBaum\ttree\t\r\n");
   d.s.Press({keys::kEnter, keys::kEnter});
-  EXPECT_EQ(d.s.Run([&] { stack = LoadStack(d.ui, d.index.index_name, 0); }), Session::kReturned);
+  EXPECT_EQ(d.s.Run([&] { LoadStack(d.ui, d.index, 0); }), Session::kReturned);
   EXPECT_TRUE(d.s.terminal.Exhausted());
   // The trailing blank line's box: the line itself is empty.
   EXPECT_NE(d.MessageText().find("Die Zeile  enh\x84lt keine"), std::string::npos);
-  EXPECT_EQ(Cards(*stack), (Strings{"Haus|house|", "ohne Tabulator||", "||", "Baum|tree|"}));
+  EXPECT_EQ(Cards(*d.index.stacks[0]),
+            (Strings{"Haus|house|", "ohne Tabulator||", "||", "Baum|tree|"}));
+  EXPECT_FALSE(d.index.keep_original[0]);  // nothing was dropped
+}
+
+TEST_F(CardIndexFilesTest, EscLeavesOutTheRestOfAFilesBoxes) {
+  // A damaged file of thousands of lines without TAB, and a second file
+  // whose boxes come all the same.
+  std::string damaged;
+  for (int i = 0; i < 5000; ++i) damaged += "Zeile " + std::to_string(i) + "\r\n";
+  WriteBytes(File(0), damaged);
+  WriteBytes(File(1), "eins\r\nzwei\r\n");
+  s.Press({keys::kEnter, keys::kEsc, keys::kEnter, keys::kEnter});
+  EXPECT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
+  EXPECT_TRUE(s.terminal.Exhausted());
+  EXPECT_NE(MessageText().find("Die Zeile zwei enh"), std::string::npos) << MessageText();
+  EXPECT_EQ(index.stacks[0]->size, 5000);
+  EXPECT_EQ(index.stacks[1]->size, 2);
+}
+
+TEST_F(CardIndexFilesTest, ALongLineWithoutTabIsShownByItsStart) {
+  // Binary data: long lines without TAB. First the box about the cut lines,
+  // then the first line's box, whose message stays whole.
+  std::string binary;
+  for (int i = 0; i < 2000; ++i)
+    binary += std::string(300, static_cast<char>('A' + i % 26)) + "\r\n";
+  WriteBytes(File(2), binary);
+  s.Press({keys::kEnter, keys::kEsc});
+  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 2); }), Session::kReturned);
+  EXPECT_TRUE(s.terminal.Exhausted());
+  EXPECT_NE(MessageText().find("Die Zeile " + std::string(116, 'A') +
+                               "... enh\x84lt keine \x9A"
+                               "bersetzung (Tabulator fehlt!)."),
+            std::string::npos)
+      << MessageText();
+  EXPECT_EQ(s.Text(21, 51, 29), "Esc: keine weiteren Meldungen");
+  EXPECT_EQ(index.stacks[2]->size, 2000);
 }
 
 TEST_F(CardIndexFilesTest, ControlBytesOfALineWithoutTabAreShownAsGlyphs) {
@@ -88,8 +128,7 @@ TEST_F(CardIndexFilesTest, ControlBytesOfALineWithoutTabAreShownAsGlyphs) {
              "b\nc\x08"
              "d\r\n");
   s.Press(keys::kEnter);
-  std::unique_ptr<Stack> stack;
-  EXPECT_EQ(s.Run([&] { stack = LoadStack(ui, index.index_name, 0); }), Session::kReturned);
+  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 0); }), Session::kReturned);
   EXPECT_NE(MessageText().find("Die Zeile a\xB1"
                                "b\x14"
                                "c\xB1"
@@ -97,7 +136,7 @@ TEST_F(CardIndexFilesTest, ControlBytesOfALineWithoutTabAreShownAsGlyphs) {
             std::string::npos)
       << MessageText();
   EXPECT_TRUE(s.Tones().empty());  // the bell byte did not ring
-  EXPECT_EQ(HeapTextView(stack->current->question),
+  EXPECT_EQ(HeapTextView(index.stacks[0]->current->question),
             "a\x07"
             "b\nc\x08"
             "d");
@@ -106,7 +145,7 @@ TEST_F(CardIndexFilesTest, ControlBytesOfALineWithoutTabAreShownAsGlyphs) {
 TEST_F(CardIndexFilesTest, AReadErrorEndsTheProgramWithItsCode) {
   WriteBytes(File(1), "q\ta\t\r\n");
   files.FailAt(FileStep::kRead, 1, EIO);
-  EXPECT_EQ(s.Run([&] { LoadStack(ui, index.index_name, 1); }), EIO);
+  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 1); }), EIO);
   EXPECT_FALSE(s.report.empty());
 }
 
@@ -117,9 +156,144 @@ TEST_F(CardIndexFilesTest, LinesWithoutTabBeforeAReadErrorAreStillReported) {
   WriteBytes(File(1), bytes);
   files.FailAt(FileStep::kRead, 2, EIO);
   s.Press(keys::kEnter);
-  EXPECT_EQ(s.Run([&] { LoadStack(ui, index.index_name, 1); }), EIO);
+  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 1); }), EIO);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Die Zeile ohne Tabulator enh"), std::string::npos) << MessageText();
+}
+
+// What the reader drops is told once per file, and the first save keeps the
+// old bytes in a side file before it replaces the stack file.
+TEST(CardIndexFilesDrops, AreToldAndKeptInASideFileAtTheFirstSave) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* told;  // what the box says between the file and the side file
+    Count cards;
+  };
+  const std::string cut = "q\t" + std::string(300, 'x') + "\r\n";
+  const std::vector<Case> cases = {
+      {"LF file", "q1\ta1\t\nq2\ta2\t\n", nullptr, 2},
+      {"CR LF file with a bare LF inside", "q1\ta\nb\t\r\nq2\ta2\t\r\n", nullptr, 2},
+      {"Ctrl-Z at the end", "q\ta\t\r\n\x1A\r\n", nullptr, 1},
+      {"a long line", "q\ta\t\r\n" + cut, "Zeile 2 ist l\x84nger als 255 Zeichen", 2},
+      {"two long lines", cut + cut, "die Zeilen 1 und 2 sind l\x84nger als 255 Zeichen", 2},
+      {"many long lines", cut + "q\ta\t\r\n" + cut + cut + cut,
+       "die Zeilen 1, 3, 4 und 1 weitere sind l\x84nger als 255 Zeichen", 5},
+      {"Ctrl-Z in the middle", "q\ta\t\r\n\x1Aq2\ta2\t\r\n",
+       "nach dem Strg-Z in Zeile 2 fehlt der Rest", 1},
+      {"both", cut + "q2\ta2\x1A\r\nq3\ta3\t\r\n",
+       "Zeile 1 ist l\x84nger als 255 Zeichen; nach dem Strg-Z in Zeile 2 fehlt der Rest", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desk d;
+    WriteBytes(d.File(0), c.bytes);
+    if (c.told != nullptr) d.s.Press(keys::kEnter);
+    ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
+    EXPECT_TRUE(d.s.terminal.Exhausted());  // one box at most
+    EXPECT_EQ(d.index.stacks[0]->size, c.cards);
+    const std::string box = d.MessageText();
+    if (c.told == nullptr) {
+      EXPECT_EQ(box.find("gelesen"), std::string::npos) << box;
+    } else {
+      EXPECT_NE(box.find(std::string("Von dp-0.kiv wurde nicht alles gelesen: ") + c.told +
+                         ". Beim Speichern bleibt die alte Datei als dp-0.kiv.orig erhalten."),
+                std::string::npos)
+          << box;
+    }
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+    if (c.told == nullptr) {
+      EXPECT_EQ(d.dir.Names().size(), 7u);
+      continue;
+    }
+    const std::string side = d.File(0) + ".orig";
+    EXPECT_EQ(ReadBytes(side), c.bytes);
+    EXPECT_NE(ReadBytes(d.File(0)), c.bytes);
+    // The next save is over the program's own file: no further copy.
+    MakeCard(*d.index.stacks[0], "neu", "new", "");
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+    EXPECT_EQ(d.dir.Names().size(), 8u);
+    EXPECT_EQ(ReadBytes(side), c.bytes);
+  }
+}
+
+TEST_F(CardIndexFilesTest, ABoxTooSmallForTheLineNumbersCountsThem) {
+  index.index_name.Assign(dir / "englisch-deutsch-grundwortschatz");
+  const std::string cut = "q\t" + std::string(300, 'x') + "\r\n";
+  WriteBytes(File(0), cut + cut + cut + cut + "q\ta\t\x1Arest");
+  s.Press(keys::kEnter);
+  ASSERT_EQ(s.Run([&] { LoadStack(ui, index, 0); }), Session::kReturned);
+  EXPECT_NE(MessageText().find("gelesen: 4 Zeilen sind l\x84nger als 255 Zeichen; nach dem "
+                               "Strg-Z in Zeile 5 fehlt der Rest. Beim Speichern bleibt die "
+                               "alte Datei als englisch-deutsch-grundwortschatz-0.kiv.orig "
+                               "erhalten."),
+            std::string::npos)
+      << MessageText();
+}
+
+TEST(CardIndexFilesRun, AUnixFileAndACutOneSurviveARunAndItsQuit) {
+  TempFolder dir;
+  Session s;
+  std::string unix_file, saved;
+  for (int i = 10; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    unix_file += "wort" + n + "\tword" + n + "\t\n";
+    saved += "wort" + n + "\tword" + n + "\t\r\n";
+  }
+  const std::string cut = "q\ta\t\r\nq\t" + std::string(300, 'x') + "\r\n";
+  WriteBytes(dir / "dp-0.kiv", unix_file);
+  WriteBytes(dir / "dp-1.kiv", cut);
+  s.Type(dir / "dp").Press(keys::kEnter);
+  s.Press(keys::kEnter);                    // the box about dp-1.kiv
+  s.Press(keys::kEsc).Press(keys::kEnter);  // quit, yes
+  EXPECT_EQ(s.Run([&] { RunProgram(s.program); }), 0);
+  EXPECT_EQ(ReadBytes(dir / "dp-0.kiv"), saved);
+  EXPECT_EQ(ReadBytes(dir / "dp-1.kiv.orig"), cut);
+  EXPECT_EQ(ReadBytes(dir / "dp-1.kiv"), "q\ta\t\r\nq\t" + std::string(253, 'x') + "\r\n");
+}
+
+TEST_F(CardIndexFilesTest, ASideFileIsNeverOverwritten) {
+  const std::string bytes = "q\ta\t\r\n\x1Arest";
+  WriteBytes(File(3), bytes);
+  WriteBytes(File(3) + ".orig", "older copy");
+  std::filesystem::create_directory(File(3) + ".orig-2");
+  s.Press(keys::kEnter);
+  ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
+  EXPECT_NE(MessageText().find("als dp-3.kiv.orig-3 erhalten."), std::string::npos)
+      << MessageText();
+  ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index); }), Session::kReturned);
+  EXPECT_EQ(ReadBytes(File(3) + ".orig"), "older copy");
+  EXPECT_EQ(ReadBytes(File(3) + ".orig-3"), bytes);
+  EXPECT_EQ(ReadBytes(File(3)), "q\ta\t\r\n");
+}
+
+TEST_F(CardIndexFilesTest, AFailedCopyKeepsTheStackFileUntilACopyIsMade) {
+  const std::string bytes = "q\ta\t\r\n\x1Arest";
+  for (FileStep step : {FileStep::kRead, FileStep::kWrite, FileStep::kSync, FileStep::kClose}) {
+    SCOPED_TRACE(kFileStepNames[static_cast<std::size_t>(step)]);
+    Desk d;
+    WriteBytes(d.File(0), bytes);
+    d.s.Press(keys::kEnter);
+    ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
+    MakeCard(*d.index.stacks[0], "neu", "new", "");
+    MakeCard(*d.index.stacks[1], "gut", "good", "");
+    d.files.ResetCounts();
+    d.files.FailAt(step, 1, ENOSPC);
+    d.s.Press(keys::kEnter);
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+    EXPECT_TRUE(d.s.terminal.Exhausted());
+    EXPECT_NE(d.MessageText().find("Stapel 0 wurde nicht gespeichert (" + d.File(0) +
+                                   "): Fehler 28 beim Kopieren der alten Datei."),
+              std::string::npos)
+        << d.MessageText();
+    EXPECT_EQ(ReadBytes(d.File(0)), bytes);
+    EXPECT_EQ(ReadBytes(d.File(1)), "gut\tgood\t\r\n");  // the other stacks are saved
+    EXPECT_EQ(d.dir.Names().size(), 7u);                 // no side file left
+    // The next save tries again.
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+    EXPECT_EQ(ReadBytes(d.File(0) + ".orig"), bytes);
+    EXPECT_EQ(ReadBytes(d.File(0)), "q\ta\t\r\nneu\tnew\t\r\n");
+  }
 }
 
 TEST_F(CardIndexFilesTest, AnEmptyStackIsSavedAsAnEmptyFile) {
@@ -310,6 +484,71 @@ TEST_F(CardIndexFilesTest, ATypedNameLoadsItsStacksAndShowsInTheBanner) {
   EXPECT_EQ(s.Attr(2, 2), s.tk().windows.banner.normal);
   EXPECT_EQ(s.Attr(2, 10), s.tk().windows.banner.highlight);
   EXPECT_FALSE(s.tk().editor.replace_initial_text);
+}
+
+// An index name of the given length, its folder included.
+std::string NameOfLength(const TempFolder& dir, std::size_t length) {
+  const std::string folder = dir.path() + "/";
+  return folder + std::string(length - folder.size(), 'n');
+}
+
+TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
+  // The file dialog takes 79 characters, so the index name may have 73.
+  for (std::size_t refused : {74u, 78u, 100u}) {
+    SCOPED_TRACE(refused);
+    Desk d;
+    const std::string fits = NameOfLength(d.dir, 73);
+    const std::string too_long = NameOfLength(d.dir, refused);
+    WriteBytes(StackFileName(fits, 0), "q\ta\t\r\n");
+    d.index.index_name = "dp";
+    d.s.Type(too_long).Press(keys::kEnter);
+    EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, true); }), kScriptExhausted);
+    EXPECT_EQ(d.s.Text(10, 2, 45),
+              "Der Name darf h\x94"
+              "chstens 73 Zeichen lang sein.");
+    EXPECT_EQ(d.s.Attr(10, 2), d.s.tk().colours.error);
+    // Asked again below, with the refused name to shorten.
+    EXPECT_EQ(d.s.Cursor().row, 11);
+    EXPECT_EQ(d.s.Text(11, 2, 10), too_long.substr(0, 10));
+    EXPECT_EQ(d.index.index_name.view(), "dp");
+
+    d.s.Type(fits).Press(keys::kEnter);
+    ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, true); }), Session::kReturned);
+    EXPECT_EQ(d.index.index_name.view(), fits);
+    EXPECT_EQ(Cards(*d.index.stacks[0]), Strings{"q|a|"});
+    EXPECT_EQ(d.dir.Names().size(), 1u);  // nothing made under a cut name
+  }
+  // Esc at the question asked again keeps the name of before.
+  Desk d;
+  d.s.Type(NameOfLength(d.dir, 74)).Press({keys::kEnter, keys::kEsc});
+  ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, false); }), Session::kReturned);
+  EXPECT_EQ(d.index.index_name.view(), d.dir / "dp");
+}
+
+TEST_F(CardIndexFilesTest, FileNamesAreUtf8OnDisk) {
+  // "Übung" typed in code page 437 finds the file that a UTF-8 system names
+  // "Übung-0.kiv", and saving writes the seven files under such names.
+  const std::string utf8 = dir /
+                           "\xC3\x9C"
+                           "bung";
+  WriteBytes(utf8 + "-0.kiv", "Haus\thouse\t\r\n");
+  const std::string typed = dir /
+                            "\x9A"
+                            "bung";
+  s.Type(typed).Press(keys::kEnter);
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), Session::kReturned);
+  EXPECT_EQ(Cards(*index.stacks[0]), Strings{"Haus|house|"});
+  EXPECT_EQ(s.Text(2, 2, 8 + static_cast<int>(typed.size())), "Kartei: " + typed);
+  MakeCard(*index.stacks[1], "neu", "new", "");
+  ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index); }), Session::kReturned);
+  Strings names;
+  for (int n = 0; n < kStackCount; ++n)
+    names.push_back(
+        "\xC3\x9C"
+        "bung-" +
+        std::to_string(n) + ".kiv");
+  EXPECT_EQ(dir.Names(), names);
+  EXPECT_EQ(ReadBytes(utf8 + "-1.kiv"), "neu\tnew\t\r\n");
 }
 
 TEST_F(CardIndexFilesTest, EscAtTheFirstNameEndsTheProgramWithNothingRead) {

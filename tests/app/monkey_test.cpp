@@ -55,11 +55,13 @@ void ExpectSavedAsItIs(const CardIndex& index, int round) {
     });
   }
   ASSERT_EQ(quiet.Run([&] { SaveCardIndex(ui, saved); }), Session::kReturned) << round;
+  CardIndex back;
+  back.index_name = saved.index_name;
   for (int n = 0; n < kStackCount; ++n) {
-    std::unique_ptr<Stack> back;
-    ASSERT_EQ(quiet.Run([&] { back = LoadStack(ui, saved.index_name, n); }), Session::kReturned)
+    ASSERT_EQ(quiet.Run([&] { LoadStack(ui, back, n); }), Session::kReturned)
         << "round " << round << ", stack " << n;
-    EXPECT_EQ(Cards(*back), Cards(*index.stacks[n])) << "round " << round << ", stack " << n;
+    EXPECT_EQ(Cards(*back.stacks[n]), Cards(*index.stacks[n]))
+        << "round " << round << ", stack " << n;
   }
 }
 

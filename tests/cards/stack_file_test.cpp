@@ -53,32 +53,65 @@ TEST(StackFile, NamesFollowTheIndexName) {
   EXPECT_EQ(StackFileName("../karten/en", 3), "../karten/en-3.kiv");
 }
 
-TEST_F(StackFileTest, ReadsCardsInFileOrder) {
+TEST_F(StackFileTest, ReadsCardsInFileOrderAndTellsWhatNoCardHolds) {
   struct Case {
     const char* what;
     std::string bytes;
     Strings cards;
+    std::vector<std::size_t> cut_lines = {};
+    std::size_t ctrl_z_line = 0;
   };
+  std::string unix_file;
+  Strings unix_cards;
+  for (int i = 10; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    unix_file += "wort" + n + "\tword" + n + "\t\n";
+    unix_cards.push_back("wort" + n + "|word" + n + "|");
+  }
   const std::vector<Case> cases = {
       {"full lines", "Haus\thouse\tdas\r\nBaum\ttree\t\r\n", {"Haus|house|das", "Baum|tree|"}},
       {"no second TAB", "q1\ta1\r\nq2\ta2\r\nq3\ta3\r\n", {"q1|a1|", "q2|a2|", "q3|a3|"}},
       {"remark keeps TABs", "q\ta\tx\ty\r\n", {"q|a|x\ty"}},
       {"empty fields", "\t\t\r\nq\t\tr\r\n", {"||", "q||r"}},
       {"empty file", "", {}},
-      {"Ctrl-Z ends it", "q\ta\t\r\n\x1Ajunk\r\n", {"q|a|"}},
       {"last line without end", "q1\ta\t\r\nq2\ta\t", {"q1|a|", "q2|a|"}},
+      {"LF file", unix_file, unix_cards},
+      {"CR LF file with a bare LF inside",
+       "q\tin\nside\t\r\nq2\ta\t\r\n",
+       {"q|in\nside|", "q2|a|"}},
+      {"mixed: LF lines first", unix_file + "q\ta\t\r\n",
+       [&] {
+         Strings c = unix_cards;
+         c.push_back("q|a|");
+         return c;
+       }()},
+      {"mixed: CR LF first", "q\ta\t\r\nq2\ta2\t\nq3\ta3\t\n", {"q|a|", "q2|a2|\nq3\ta3\t\n"}},
       {"300 characters",
        "q\t" + std::string(298, 'x') + "\r\nq2\ta\t\r\n",
-       {"q|" + std::string(253, 'x') + "|", "q2|a|"}},
-      {"LF only: one line", "q1\ta1\nq2\ta2\n", {"q1|a1\nq2|a2\n"}},
-      {"code page 437", "\x84rger\tanger\t\x94\x81\xE1\r\n", {"\x84rger|anger|\x94\x81\xE1"}},
+       {"q|" + std::string(253, 'x') + "|", "q2|a|"},
+       {1}},
       {"exactly 255", "q\ta\t" + std::string(251, 'r') + "\r\n", {"q|a|" + std::string(251, 'r')}},
+      {"Ctrl-Z at the end", "q\ta\t\r\n\x1A", {"q|a|"}},
+      {"Ctrl-Z and line ends at the end", "q\ta\t\r\n\x1A\r\n\x1A", {"q|a|"}},
+      {"Ctrl-Z in the middle", "q\ta\t\r\n\x1Ajunk\r\n", {"q|a|"}, {}, 2},
+      {"Ctrl-Z inside a line",
+       "q\ta\x1A"
+       "b\t\r\nq2\ta\t\r\n",
+       {"q|a|"},
+       {},
+       1},
+      {"code page 437", "\x84rger\tanger\t\x94\x81\xE1\r\n", {"\x84rger|anger|\x94\x81\xE1"}},
   };
   for (const Case& c : cases) {
     WriteBytes(File(2), c.bytes);
-    const std::unique_ptr<Stack> stack = Load(2);
+    auto stack = MakeStack(2);
+    const ReadReport report = Read(2, *stack);
+    EXPECT_EQ(report.error, 0) << c.what;
     EXPECT_EQ(stack->size, static_cast<Count>(c.cards.size())) << c.what;
     EXPECT_EQ(Cards(*stack), c.cards) << c.what;
+    EXPECT_EQ(report.cut_lines, c.cut_lines) << c.what;
+    EXPECT_EQ(report.ctrl_z_line, c.ctrl_z_line) << c.what;
+    EXPECT_EQ(report.Shortened(), !c.cut_lines.empty() || c.ctrl_z_line != 0) << c.what;
     // What the reader makes can always be written back as it is.
     ForEachCard(*stack, [&](const Card& card) {
       EXPECT_TRUE(CardLineReadsBack(HeapTextView(card.question), HeapTextView(card.answer),
@@ -142,6 +175,7 @@ TEST_F(StackFileTest, WritingGivesTheCardLineForm) {
       {"one TAB gets a second", "q1\ta1\r\nq2\ta2\r\n", "q1\ta1\t\r\nq2\ta2\t\r\n"},
       {"bare CR and no last end", "q1\ta1\t\rq2\ta2\t", "q1\ta1\t\r\nq2\ta2\t\r\n"},
       {"after a Ctrl-Z nothing", "q\ta\t\r\n\x1Aq2\ta2\t\r\n", "q\ta\t\r\n"},
+      {"LF lines get CR LF", "q1\ta1\nq2\ta2\t\n", "q1\ta1\t\r\nq2\ta2\t\r\n"},
       {"a cut line without room for the second TAB", "q\t" + x253 + "yyy\r\n",
        "q\t" + x253 + "\r\n"},
       {"a cut line without TAB stays one", std::string(300, 'x') + "\r\n",

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/faulty_file_system.h"
@@ -29,43 +32,109 @@ Lines ReadAll(FileSystem& fs, const std::string& path) {
   return lines;
 }
 
+// The lines of a file and what the rules dropped: the numbers of the lines
+// cut at 255 characters, and the line of a Ctrl-Z with text after it.
+struct Reading {
+  Reading(Lines l = {}, std::vector<std::size_t> c = {}, std::size_t z = 0)
+      : lines(std::move(l)), cut(std::move(c)), ctrl_z(z) {}
+  bool operator==(const Reading&) const = default;
+
+  Lines lines;
+  std::vector<std::size_t> cut;
+  std::size_t ctrl_z;
+};
+
+Reading ReadWithLosses(FileSystem& fs, const std::string& path) {
+  TextFile file(fs);
+  EXPECT_EQ(file.Open(path, OpenMode::kRead), 0);
+  Reading r;
+  while (!file.AtEnd()) {
+    Text255 line;
+    EXPECT_EQ(file.ReadLine(line), 0);
+    r.lines.emplace_back(line.view());
+    if (file.LastLineCut()) r.cut.push_back(r.lines.size());
+  }
+  r.ctrl_z = file.CtrlZLineWithTextAfter();
+  EXPECT_EQ(file.Close(), 0);
+  return r;
+}
+
+std::ostream& operator<<(std::ostream& out, const Reading& r) {
+  out << r.lines.size() << " lines, cut:";
+  for (std::size_t n : r.cut) out << ' ' << n;
+  return out << ", Ctrl-Z line " << r.ctrl_z;
+}
+
+// File services that hand out a few bytes per read, as a pipe might.
+class TrickleFileSystem : public PosixFileSystem {
+ public:
+  int Read(Handle h, char* buffer, std::size_t size, std::size_t& got) override {
+    return PosixFileSystem::Read(h, buffer, std::min<std::size_t>(size, 7), got);
+  }
+};
+
 struct ReaderCase {
   const char* what;
   std::string bytes;
-  Lines lines;
+  Reading read;
 };
 
 TEST(TextFileReader, FollowsTheCardFileLineRules) {
   using namespace std::string_literals;
   const std::string x255(255, 'x');
+  const std::string x300(300, 'x');
+  std::string unix_lines;
+  Lines unix_read;
+  for (int i = 10; i < 40; ++i) {
+    unix_lines += "wort" + std::to_string(i) + "\tword" + std::to_string(i) + "\t\n";
+    unix_read.push_back("wort" + std::to_string(i) + "\tword" + std::to_string(i) + "\t");
+  }
   const std::vector<ReaderCase> cases = {
-      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
-      {"bare CR", "a\rb\r", {"a", "b"}},
-      {"bare LF is a character", "a\nb\r\n", {"a\nb"}},
+      {"CR LF", "a\r\nb\r\n", {{"a", "b"}}},
+      {"bare CR", "a\rb\r", {{"a", "b"}}},
+      {"bare LF in a CR LF file is a character", "a\nb\r\n", {{"a\nb"}}},
+      {"LF file", unix_lines, {unix_read}},
+      {"LF file without last end", "ab\ncd", {{"ab", "cd"}}},
+      {"LF file with CR LF lines after its start", unix_lines + "x\r\ny\n", {[&] {
+         Lines l = unix_read;
+         l.insert(l.end(), {"x", "y"});
+         return l;
+       }()}},
+      {"CR LF file with LF lines after its start", "a\r\nb\nc\n", {{"a", "b\nc\n"}}},
+      {"LF then CR LF within the first 256 bytes: a CR LF file", "a\nb\r\nc\n", {{"a\nb", "c\n"}}},
+      {"long first line, then LF", x300 + "\nb\r\nc\rd", {{x255, "b", "c", "d"}, {1}}},
+      {"long first line, then CR LF", x300 + "\r\nb\nc", {{x255, "b\nc"}, {1}}},
       {"Ctrl-Z ends the file",
        "a\r\nb\x1A"
        "c\r\nd\r\n",
-       {"a", "b"}},
-      {"Ctrl-Z right after a line end", "a\r\n\x1A\r\nb", {"a"}},
+       {{"a", "b"}, {}, 2}},
+      {"Ctrl-Z right after a line end", "a\r\n\x1A\r\nb", {{"a"}, {}, 2}},
+      {"Ctrl-Z first", "\x1A\x1A"s + "abc", {{}, {}, 1}},
       {"Ctrl-Z alone", "\x1A", {}},
-      {"over 255 is cut", std::string(300, 'x') + "\r\nnext\r\n", {x255, "next"}},
-      {"thousands of characters", std::string(5000, 'x') + "\rz", {x255, "z"}},
-      {"exactly 255", x255 + "\r\n", {x255}},
-      {"last line without end", "a\r\nlast", {"a", "last"}},
+      {"Ctrl-Z with line ends and Ctrl-Z after it", "a\r\n\x1A\r\n\x1A\x1A\n\r", {{"a"}}},
+      {"Ctrl-Z with text in a later buffer",
+       "a\n\x1A" + std::string(70000, '\n') + "z",
+       {{"a"}, {}, 2}},
+      {"over 255 is cut", x300 + "\r\nnext\r\n" + x300, {{x255, "next", x255}, {1, 3}}},
+      {"thousands of characters", std::string(5000, 'x') + "\rz", {{x255, "z"}, {1}}},
+      {"exactly 255", x255 + "\r\n", {{x255}}},
+      {"last line without end", "a\r\nlast", {{"a", "last"}}},
       {"empty file", "", {}},
-      {"empty lines", "\r\n\r\n", {"", ""}},
-      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
-      {"NUL bytes", "a\0b\r\n"s, {"a\0b"s}},
-      {"LF only lines make one long line", "ab\ncd\nef\n", {"ab\ncd\nef\n"}},
+      {"empty lines", "\r\n\r\n", {{"", ""}}},
+      {"empty lines of an LF file", "\n\n", {{"", ""}}},
+      {"CR CR LF", "a\r\r\nb", {{"a", "", "b"}}},
+      {"NUL bytes", "a\0b\r\n"s, {{"a\0b"s}}},
       {"CR as the last byte of a buffer, LF the first of the next",
        std::string(65535, 'y') + "\r\nz",
-       {std::string(255, 'y'), "z"}},
+       {{std::string(255, 'y'), "z"}, {1}}},
   };
   TempFolder dir;
   PosixFileSystem fs;
+  TrickleFileSystem trickle;
   for (const ReaderCase& c : cases) {
     WriteBytes(dir / "in.kiv", c.bytes);
-    EXPECT_EQ(ReadAll(fs, dir / "in.kiv"), c.lines) << c.what;
+    EXPECT_EQ(ReadWithLosses(fs, dir / "in.kiv"), c.read) << c.what;
+    EXPECT_EQ(ReadWithLosses(trickle, dir / "in.kiv"), c.read) << c.what << ", a few bytes a read";
   }
 }
 
@@ -266,11 +335,13 @@ TEST(FindFile, SeesFilesButNoFolders) {
 
 class FixedFolderFileSystem : public PosixFileSystem {
  public:
-  std::string CurrentDirectory() override { return "/home/lerner/vokabeln"; }
+  explicit FixedFolderFileSystem(std::string f) : folder(std::move(f)) {}
+  std::string CurrentDirectory() override { return folder; }
+  std::string folder;
 };
 
 TEST(ExpandPath, IsAbsoluteAndLexicallyNormal) {
-  FixedFolderFileSystem fs;
+  FixedFolderFileSystem fs("/home/lerner/vokabeln");
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"dp-0.kiv", "/home/lerner/vokabeln/dp-0.kiv"},
       {"../en-1.kiv", "/home/lerner/en-1.kiv"},
@@ -280,6 +351,32 @@ TEST(ExpandPath, IsAbsoluteAndLexicallyNormal) {
       {"", "/home/lerner/vokabeln"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(ExpandPath(fs, in), out) << in;
+}
+
+TEST(ExpandPath, ShowsTheSystemsNamesInCodePage437) {
+  // The folder in UTF-8 with a euro sign and a byte that is no UTF-8.
+  FixedFolderFileSystem fs("/home/l\xC3\xA9rner/\xE2\x82\xAC-\xFF");
+  EXPECT_EQ(ExpandPath(fs,
+                       "\x9A"
+                       "bung-0.kiv"),
+            "/home/l\x82rner/?-?/\x9A"
+            "bung-0.kiv");
+}
+
+TEST(FileNames, GoToTheSystemInUtf8) {
+  TempFolder dir;
+  PosixFileSystem fs;
+  const std::string name = dir /
+                           "\x9A"
+                           "bung-0.kiv";
+  TextFile file(fs);
+  ASSERT_EQ(file.Open(name, OpenMode::kWrite), 0);
+  ASSERT_EQ(file.WriteLine("Haus\thouse\t"), 0);
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_EQ(dir.Names(), Lines{"\xC3\x9C"
+                               "bung-0.kiv"});
+  EXPECT_TRUE(FindFile(fs, name));
+  EXPECT_EQ(ReadAll(fs, name), Lines{"Haus\thouse\t"});
 }
 
 TEST(SplitPath, GivesFolderNameAndExtension) {

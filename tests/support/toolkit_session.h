@@ -136,6 +136,7 @@ class NoFileSystem : public FileSystem {
   int OpenForReading(const std::string&, Handle&) override { return ENOSYS; }
   int OpenForAppending(const std::string&, Handle&) override { return ENOSYS; }
   int CreateTemporary(const std::string&, Handle&, std::string&) override { return ENOSYS; }
+  int CreateNew(const std::string&, Handle&) override { return ENOSYS; }
   int Read(Handle, char*, std::size_t, std::size_t&) override { return ENOSYS; }
   int Write(Handle, const char*, std::size_t) override { return ENOSYS; }
   int Sync(Handle) override { return ENOSYS; }

@@ -53,5 +53,35 @@ TEST(Cp437Test, ReverseMapForInput) {
   EXPECT_EQ(UnicodeToCp437(0), std::nullopt);
 }
 
+TEST(Cp437Test, FileNamesGoToTheSystemInUtf8AndComeBackForTheScreen) {
+  struct Case {
+    std::string_view cp437;
+    std::string_view utf8;
+  };
+  const Case both_ways[] = {
+      {"dp-0.kiv", "dp-0.kiv"},
+      {"/home/a b/\x9A"
+       "bung-3.kiv",
+       "/home/a b/\xC3\x9C"
+       "bung-3.kiv"},
+      {"\x01\x7F\xE1\xFF", "\xE2\x98\xBA\xE2\x8C\x82\xC3\x9F\xC2\xA0"},
+  };
+  for (const Case& c : both_ways) {
+    EXPECT_EQ(Cp437ToUtf8(c.cp437), c.utf8) << c.cp437;
+    EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.cp437;
+  }
+  const Case from_the_system[] = {
+      {"?uro", "\xE2\x82\xACuro"},  // no code page 437 form
+      {"a?b",
+       "a\xFF"
+       "b"},                 // not UTF-8
+      {"?", "\xC3"},         // cut short
+      {"?x", "\xE2\x82x"},   // broken off
+      {"t?b?", "t\tb\x7F"},  // ASCII controls have no glyph form
+      {"\xE1", "\xCE\xB2"},  // Greek beta looks like sharp s
+  };
+  for (const Case& c : from_the_system) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.cp437;
+}
+
 }  // namespace
 }  // namespace kiv

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/toolkit_session.h"
 
@@ -204,7 +205,8 @@ TEST_F(FileDialogTest, NamesOfAnyBytes) {
   std::string odd;
   for (int c = 1; c < 256; ++c)
     if (c != '/' && c != '.') odd += static_cast<char>(c);
-  // Cut to 79 characters with the folder; no dot, and none to add.
+  // Cut to 79 characters with the folder; no dot, and none to add. On disk
+  // the name is the UTF-8 of its glyphs.
   const std::string name = (dir / odd).substr(0, 79);
   s.Press(keys::kEsc);
   EXPECT_EQ(Open(dir / odd, OpenMode::kRead), kNoSuchFile);
@@ -214,7 +216,7 @@ TEST_F(FileDialogTest, NamesOfAnyBytes) {
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.Close(), 0);
   EXPECT_TRUE(FileExists(fs, name));
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{name.substr(dir.path().size() + 1)});
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{Cp437ToUtf8(name.substr(dir.path().size() + 1))});
 }
 
 TEST(FileExistsTest, FilesOnlyAndHiddenOnesCount) {
