@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
   }
   static kiv::Bench b;
   b.index.index_name.Assign(argv[1]);
-  for (int n = 0; n < kiv::kStackCount; ++n)
-    kiv::LoadStack(b.ui, b.index, n);
+  for (int n = 0; n < kiv::kStackCount; ++n) kiv::LoadStack(b.ui, b.index, n);
   static const std::vector<kiv::Search> searches = {
       {"Word", "Haus", ""},
       {"TrailingStar", "Haus*", ""},
