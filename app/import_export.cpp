@@ -319,7 +319,7 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
     imported += added[n];
   }
   out << "kiv: " << Plural(static_cast<std::size_t>(imported), "Karte", "Karten")
-      << " in die Kartei " << Quoted(request.index_name) << " importiert"
+      << " importiert"
       << (per_stack.empty() ? std::string() : " (" + per_stack + ")") << ", "
       << Plural(static_cast<std::size_t>(refused), "Zeile", "Zeilen") << " abgewiesen.\n";
   return refused == 0 ? kAllDone : kSomeRefused;
