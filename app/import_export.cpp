@@ -35,34 +35,70 @@ std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// A code page 437 text in UTF-8, every byte as its glyph.
-void AppendGlyphs(std::string& out, std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    // Runs of printable ASCII, most of a card, are their own glyphs.
-    std::size_t n = 0;
-    while (i + n < text.size() && text[i + n] >= 0x20 && text[i + n] < 0x7F) ++n;
-    out.append(text.substr(i, n));
-    i += n;
-    if (i < text.size()) out += Cp437Utf8(static_cast<std::uint8_t>(text[i++]));
+// Each byte's lowest and highest bit, for eight bytes at once.
+constexpr std::uint64_t kOneBits = 0x0101010101010101;
+constexpr std::uint64_t kTopBits = 0x8080808080808080;
+
+// Room for a card line in UTF-8: at most three bytes a character, the TABs,
+// the stack and the LF.
+constexpr std::size_t kLineRoom = 3 * kCardLineCapacity + 8;
+
+// True when none of the eight bytes is a control, DEL or above 127: each is
+// its own glyph. (x - k) & ~x has the top bit of a byte set where x < k.
+bool AllPrintable(std::uint64_t v) {
+  const std::uint64_t del = v ^ (0x7F * kOneBits);
+  return ((((v - 0x20 * kOneBits) & ~v) | ((del - kOneBits) & ~del) | v) & kTopBits) == 0;
+}
+
+// A code page 437 text in UTF-8 at out, every byte as its glyph (3 bytes a
+// character at most); gives the end.
+char* AppendGlyphs(char* out, std::string_view text) {
+  std::size_t i = 0;
+  // Most of a card is printable ASCII: eight bytes at a time.
+  for (std::uint64_t v; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&v, text.data() + i, 8);
+    if (!AllPrintable(v)) break;
+    std::memcpy(out, &v, 8);
+    out += 8;
   }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= 0x20 && c < 0x7F) {
+      *out++ = c;
+      continue;
+    }
+    const std::string_view glyph = Cp437Utf8(static_cast<std::uint8_t>(c));
+    std::memcpy(out, glyph.data(), glyph.size());
+    out += glyph.size();
+  }
+  return out;
 }
 
 // A UTF-8 text in code page 437, or why it cannot be: a malformed sequence,
-// or a character that has no code. `at` is where the text begins in its
-// line, for the report.
-std::optional<std::string> ToCp437(std::string_view text, std::size_t at, std::string& out) {
+// or a character that has no code. `out` keeps the first 255 codes and
+// `length` counts them all. `at` is where the text begins in its line, for
+// the report.
+std::optional<std::string> ToCp437(std::string_view text, std::size_t at, Text255& out,
+                                   std::size_t& length) {
   out.clear();
+  length = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<std::uint8_t>(text[i]);
-    if (b < 0x80) {  // ASCII, and control codes as themselves
-      out += static_cast<char>(b);
-      ++i;
-      continue;
+    // ASCII, most of a card, and control codes stand for themselves; eight
+    // bytes at a time while none is above 127.
+    std::size_t n = 0;
+    for (std::uint64_t v; i + n + 8 <= text.size(); n += 8) {
+      std::memcpy(&v, text.data() + i + n, 8);
+      if ((v & kTopBits) != 0) break;
     }
+    while (i + n < text.size() && static_cast<std::uint8_t>(text[i + n]) < 0x80) ++n;
+    out += text.substr(i, n);
+    length += n;
+    i += n;
+    if (i == text.size()) break;
     const Utf8 c = DecodeUtf8(text.substr(i));
     if (c.status != Utf8::kComplete) {
       std::array<char, 8> hex{};
-      std::snprintf(hex.data(), hex.size(), "0x%02X", b);
+      std::snprintf(hex.data(), hex.size(), "0x%02X", static_cast<std::uint8_t>(text[i]));
       return "kein gültiges UTF-8 (Byte " + std::string(hex.data()) + " an Stelle " +
              std::to_string(at + i + 1) + " der Zeile)";
     }
@@ -76,6 +112,7 @@ std::optional<std::string> ToCp437(std::string_view text, std::size_t at, std::s
       return shown + "(" + number.data() + ") hat keinen Code in Codepage 437";
     }
     out += static_cast<char>(*code);
+    ++length;
     i += c.length;
   }
   return std::nullopt;
@@ -147,14 +184,27 @@ class LineReader {
   int error_ = 0;
 };
 
-// Reads the chosen stacks of the index into `index` (missing files are
-// empty stacks); false, reported on err, when one cannot be read. Lines
-// without TAB are named, as the trainer names them, and kept as questions.
-bool LoadStacks(FileSystem& fs, std::string_view index_name, std::optional<int> only,
-                CardIndex& index, std::ostream& err) {
-  index.index_name.Assign(index_name);
+using StackFiles = std::array<std::unique_ptr<TextFile>, kStackCount>;
+
+void ReportUnreadable(std::ostream& err, const std::string& name, int error) {
+  err << "kiv: Die Stapeldatei " << Quoted(name) << " lässt sich nicht lesen (" << ErrorText(error)
+      << ").\n";
+}
+
+// As the trainer names such a line; it is kept whole as the question.
+void ReportLineWithoutTab(std::ostream& err, const std::string& name, std::string_view line) {
+  std::string shown(3 * line.size(), '\0');
+  shown.resize(static_cast<std::size_t>(AppendGlyphs(shown.data(), line) - shown.data()));
+  err << "kiv: " << name << ": Die Zeile " << Quoted(shown)
+      << " enthält keine Übersetzung (Tabulator fehlt!).\n";
+}
+
+// Opens the index's stack files that exist (all, or only one) for reading,
+// before anything is read or written; false, reported on err, when one
+// cannot be opened.
+bool OpenStackFiles(FileSystem& fs, std::string_view index_name, std::optional<int> only,
+                    StackFiles& files, std::ostream& err) {
   for (int n = 0; n < kStackCount; ++n) {
-    index.stacks[n] = MakeStack(static_cast<std::uint8_t>(n));
     if (only && *only != n) continue;
     const std::string name = StackFileName(index_name, n);
     const FileInfo info = fs.Stat(name);
@@ -163,21 +213,29 @@ bool LoadStacks(FileSystem& fs, std::string_view index_name, std::optional<int> 
       return false;
     }
     if (!info.exists) continue;
-    TextFile file(fs);
-    int error = file.Open(name, OpenMode::kRead);
-    if (error == 0) {
-      const ReadReport report = ReadStack(file, *index.stacks[n]);
-      for (const std::string& line : report.lines_without_tab) {
-        std::string shown;
-        AppendGlyphs(shown, line);
-        err << "kiv: " << name << ": Die Zeile " << Quoted(shown)
-            << " enthält keine Übersetzung (Tabulator fehlt!).\n";
-      }
-      error = report.error;
+    files[n] = std::make_unique<TextFile>(fs);
+    if (const int error = files[n]->Open(name, OpenMode::kRead); error != 0) {
+      ReportUnreadable(err, name, error);
+      return false;
     }
-    if (error != 0) {
-      err << "kiv: Die Stapeldatei " << Quoted(name) << " lässt sich nicht lesen ("
-          << ErrorText(error) << ").\n";
+  }
+  return true;
+}
+
+// Reads the seven stacks of the index into `index`, missing files as empty
+// stacks; false, reported on err, when one cannot be read.
+bool LoadStacks(FileSystem& fs, std::string_view index_name, CardIndex& index, std::ostream& err) {
+  StackFiles files;
+  if (!OpenStackFiles(fs, index_name, std::nullopt, files, err)) return false;
+  index.index_name.Assign(index_name);
+  for (int n = 0; n < kStackCount; ++n) {
+    index.stacks[n] = MakeStack(static_cast<std::uint8_t>(n));
+    if (!files[n]) continue;
+    const std::string name = StackFileName(index_name, n);
+    const ReadReport report = ReadStack(*files[n], *index.stacks[n]);
+    for (const std::string& line : report.lines_without_tab) ReportLineWithoutTab(err, name, line);
+    if (report.error != 0) {
+      ReportUnreadable(err, name, report.error);
       return false;
     }
   }
@@ -186,13 +244,12 @@ bool LoadStacks(FileSystem& fs, std::string_view index_name, std::optional<int> 
 
 }  // namespace
 
-std::variant<ImportedCard, std::string> ConvertImportLine(std::string_view line,
-                                                          int default_stack) {
+std::optional<std::string> ConvertImportLine(std::string_view line, int default_stack,
+                                             ImportedCard& card) {
   const std::size_t t1 = line.find(kTab);
   if (t1 == std::string_view::npos) return "kein Tabulator zwischen Frage und Antwort";
   const std::size_t t2 = line.find(kTab, t1 + 1);
   std::size_t end = line.size();  // of the remark
-  ImportedCard card;
   card.stack = default_stack;
   if (t2 != std::string_view::npos) {
     const std::size_t t3 = line.rfind(kTab);
@@ -209,37 +266,33 @@ std::variant<ImportedCard, std::string> ConvertImportLine(std::string_view line,
     const char* name;
     std::size_t from;
     std::size_t to;
-    std::string text;
+    Text255& text;
+    std::size_t length = 0;
   };
   const std::size_t answer_end = t2 == std::string_view::npos ? end : t2;
   std::array<Field, 3> fields = {{
-      {CardField::kQuestion, "die Frage", 0, t1, {}},
-      {CardField::kAnswer, "die Antwort", t1 + 1, answer_end, {}},
-      {CardField::kRemark, "die Bemerkung", std::min(answer_end + 1, end), end, {}},
+      {CardField::kQuestion, "die Frage", 0, t1, card.question},
+      {CardField::kAnswer, "die Antwort", t1 + 1, answer_end, card.answer},
+      {CardField::kRemark, "die Bemerkung", std::min(answer_end + 1, end), end, card.remark},
   }};
   for (Field& f : fields) {
-    if (auto why = ToCp437(line.substr(f.from, f.to - f.from), f.from, f.text)) return *why;
+    if (auto why = ToCp437(line.substr(f.from, f.to - f.from), f.from, f.text, f.length))
+      return *why;
   }
+  const std::size_t length = fields[0].length + fields[1].length + fields[2].length;
+  if (length <= kCardLineCapacity && CardLineReadsBack(card.question, card.answer, card.remark))
+    return std::nullopt;
   for (const Field& f : fields) {
     const CharSet forbidden = CardTextForbidden(f.field);
-    for (const char c : f.text) {
+    for (const char c : f.text.view()) {
       const auto code = static_cast<std::uint8_t>(c);
       if (!forbidden[code]) continue;
       return std::string(f.name) + " enthält Code " + std::to_string(code) + " (" + CodeName(code) +
              ", Zeichen " + Quoted(Cp437Utf8(code)) + "), den eine Karte dort nicht halten kann";
     }
   }
-  const std::string& q = fields[0].text;
-  const std::string& a = fields[1].text;
-  const std::string& r = fields[2].text;
-  if (!CardLineReadsBack(q, a, r)) {
-    return "die Kartenzeile hätte " + std::to_string(CardLineLength(q, a, r)) +
-           " Zeichen, mehr als " + std::to_string(kCardLineCapacity);
-  }
-  card.question.Assign(q);
-  card.answer.Assign(a);
-  card.remark.Assign(r);
-  return card;
+  return "die Kartenzeile hätte " + std::to_string(length + 2) + " Zeichen, mehr als " +
+         std::to_string(kCardLineCapacity);
 }
 
 int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, std::ostream& out,
@@ -255,28 +308,27 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
     return kNothingDone;
   }
   LineReader reader(fs, handle);
-  if (!LoadStacks(fs, request.index_name, std::nullopt, index, err)) return kNothingDone;
+  if (!LoadStacks(fs, request.index_name, index, err)) return kNothingDone;
 
   std::array<Count, kStackCount> added{};
   Count refused = 0;
   std::string line;
   bool cut = false;
+  ImportedCard card;
   for (std::size_t number = 1; reader.Next(line, cut); ++number) {
     std::string_view text = line;
     if (number == 1 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     if (text.empty()) continue;
-    std::variant<ImportedCard, std::string> result =
-        cut ? std::variant<ImportedCard, std::string>(
-                  "die Zeile ist länger als " + std::to_string(kLongestKept) +
+    const std::optional<std::string> why =
+        cut ? "die Zeile ist länger als " + std::to_string(kLongestKept) +
                   " Bytes, eine Kartenzeile hat höchstens " + std::to_string(kCardLineCapacity) +
-                  " Zeichen")
-            : ConvertImportLine(text, request.default_stack);
-    if (const auto* why = std::get_if<std::string>(&result)) {
+                  " Zeichen"
+            : ConvertImportLine(text, request.default_stack, card);
+    if (why) {
       err << "kiv: " << file << ":" << number << ": " << *why << ".\n";
       ++refused;
       continue;
     }
-    const ImportedCard& card = std::get<ImportedCard>(result);
     MakeCard(*index.stacks[card.stack], card.question, card.answer, card.remark);
     ++added[card.stack];
   }
@@ -318,35 +370,50 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
         (per_stack.empty() ? "Stapel " : ", Stapel ") + stack + ": " + std::to_string(added[n]);
     imported += added[n];
   }
-  out << "kiv: " << Plural(static_cast<std::size_t>(imported), "Karte", "Karten")
-      << " importiert"
+  out << "kiv: " << Plural(static_cast<std::size_t>(imported), "Karte", "Karten") << " importiert"
       << (per_stack.empty() ? std::string() : " (" + per_stack + ")") << ", "
       << Plural(static_cast<std::size_t>(refused), "Zeile", "Zeilen") << " abgewiesen.\n";
   return refused == 0 ? kAllDone : kSomeRefused;
 }
 
 int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> stack,
-                CardIndex& index, std::ostream& out, std::ostream& err) {
-  if (!LoadStacks(fs, index_name, stack, index, err)) return kNothingDone;
-  std::string chunk;
-  chunk.reserve(kChunk + 4 * kCardLineCapacity);
+                std::ostream& out, std::ostream& err) {
+  StackFiles files;
+  if (!OpenStackFiles(fs, index_name, stack, files, err)) return kNothingDone;
+  // Line by line as ReadStack reads the cards, without making them.
+  std::vector<char> chunk(kChunk + kLineRoom);
+  char* end = chunk.data();
+  Text255 line;
   for (int n = 0; n < kStackCount; ++n) {
-    ForEachCard(*index.stacks[n], [&](const Card& card) {
-      AppendGlyphs(chunk, HeapTextView(card.question));
-      chunk += kTab;
-      AppendGlyphs(chunk, HeapTextView(card.answer));
-      chunk += kTab;
-      AppendGlyphs(chunk, HeapTextView(card.remark));
-      chunk += kTab;
-      chunk += static_cast<char>('0' + n);
-      chunk += '\n';
-      if (chunk.size() >= kChunk) {
-        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        chunk.clear();
+    if (!files[n]) continue;
+    TextFile& file = *files[n];
+    const std::string name = StackFileName(index_name, n);
+    while (!file.AtEnd()) {
+      if (const int error = file.ReadLine(line); error != 0) {
+        ReportUnreadable(err, name, error);
+        return kNothingDone;
       }
-    });
+      const CardTexts texts = SplitCardLine(line);
+      if (!texts.has_tab) ReportLineWithoutTab(err, name, line);
+      end = AppendGlyphs(end, texts.question);
+      *end++ = kTab;
+      end = AppendGlyphs(end, texts.answer);
+      *end++ = kTab;
+      end = AppendGlyphs(end, texts.remark);
+      *end++ = kTab;
+      *end++ = static_cast<char>('0' + n);
+      *end++ = '\n';
+      if (end - chunk.data() >= static_cast<std::ptrdiff_t>(kChunk)) {
+        out.write(chunk.data(), end - chunk.data());
+        end = chunk.data();
+      }
+    }
+    if (const int error = file.Close(); error != 0) {
+      ReportUnreadable(err, name, error);
+      return kNothingDone;
+    }
   }
-  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  out.write(chunk.data(), end - chunk.data());
   out.flush();
   if (!out) {
     err << "kiv: Die Ausgabe lässt sich nicht schreiben.\n";

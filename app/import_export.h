@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "base/text255.h"
 #include "cards/card_index.h"
@@ -37,8 +36,10 @@ struct ImportedCard {
 // One line of an import file without its line end: question TAB answer
 // [TAB remark [TAB stack]]. With three TABs or more, the field after the last
 // one names the stack (empty: default_stack) and the remark runs up to it.
-// Gives the card in code page 437, or why the line cannot become one.
-std::variant<ImportedCard, std::string> ConvertImportLine(std::string_view line, int default_stack);
+// Makes `card` the line's card in code page 437, or gives why the line
+// cannot become one.
+std::optional<std::string> ConvertImportLine(std::string_view line, int default_stack,
+                                             ImportedCard& card);
 
 struct ImportRequest {
   std::string file;
@@ -58,10 +59,10 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
 
 // Writes the cards of the index (all stacks, or only `stack`) to out, each
 // as question TAB answer TAB remark TAB stack and LF, each stack in the order
-// of its file. Every stack is read into `index` before the first line goes
-// out. Gives kAllDone, or kNothingDone when a stack file cannot be read or
-// out cannot be written.
+// of its file, read by the stack-file rules. Every stack file is opened
+// before the first line goes out. Gives kAllDone, or kNothingDone when a
+// stack file cannot be read or out cannot be written.
 int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> stack,
-                CardIndex& index, std::ostream& out, std::ostream& err);
+                std::ostream& out, std::ostream& err);
 
 }  // namespace kiv

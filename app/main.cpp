@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
       Finish(kiv::ImportCards(files, {line.file, line.index, line.stack.value_or(0)},
                               *new kiv::CardIndex, std::cout, std::cerr));
     case kiv::Command::kExport:
-      Finish(kiv::ExportCards(files, line.index, line.stack, *new kiv::CardIndex, std::cout,
-                              std::cerr));
+      Finish(kiv::ExportCards(files, line.index, line.stack, std::cout, std::cerr));
     case kiv::Command::kTrainer:
       if (!line.folder.empty()) {
         if (const std::optional<std::string> error = EnterFolder(line.folder)) {
