@@ -204,8 +204,7 @@ TEST(CliTest, ImportTakesEachLineOrSaysWhyNot) {
     ++line;
   }
   const int imported = static_cast<int>(std::size(cases)) - refused;
-  EXPECT_EQ(r.out, "kiv: " + std::to_string(imported) +
-                       " Karten importiert (Stapel 0: " +
+  EXPECT_EQ(r.out, "kiv: " + std::to_string(imported) + " Karten importiert (Stapel 0: " +
                        std::to_string(imported - 3) + ", Stapel 2: 1, Stapel 3: 1, Stapel 6: 1), " +
                        std::to_string(refused) + " Zeilen abgewiesen.\n");
 }
@@ -217,8 +216,7 @@ TEST(CliTest, ImportIntoAnotherIndexAndStackAddsToWhatIsThere) {
   const Result r = Kiv(here.path(), {"import", "--index", "en", "neu.txt", "--stack", "4"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
-            "kiv: 2 Karten importiert (Stapel 1: 1, Stapel 4: 1), 0 Zeilen abgewiesen.\n");
+  EXPECT_EQ(r.out, "kiv: 2 Karten importiert (Stapel 1: 1, Stapel 4: 1), 0 Zeilen abgewiesen.\n");
   EXPECT_EQ(ReadBytes(here / "en-4.kiv"), "alt\told\t\r\nneu\tnew\t\r\n");
   EXPECT_EQ(ReadBytes(here / "en-1.kiv"), "Hund\tdog\t\r\n");
   EXPECT_EQ(here.Names(), (std::vector<std::string>{"en-1.kiv", "en-4.kiv", "neu.txt"}));
@@ -239,9 +237,7 @@ TEST(CliTest, TenThousandLinesTwiceGiveEveryCardTwice) {
   WriteBytes(here / "viele.txt", file);
   const Result first = Kiv(here.path(), {"import", "viele.txt"});
   EXPECT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(first.out.rfind("kiv: 10000 Karten importiert (Stapel 0: 1429, ", 0),
-            0u)
-      << first.out;
+  EXPECT_EQ(first.out.rfind("kiv: 10000 Karten importiert (Stapel 0: 1429, ", 0), 0u) << first.out;
   EXPECT_EQ(StackFiles(here), expected);
   const Result second = Kiv(here.path(), {"import", "viele.txt"});
   EXPECT_EQ(second.status, 0) << second.err;
