@@ -63,14 +63,14 @@ CommandLine ParseCardCommand(Command command, std::span<const std::string_view> 
       options = false;
       continue;
     }
-    if (options && arg.starts_with("--") &&
-        (arg.starts_with("--index") || arg.starts_with("--stack"))) {
-      const std::string_view name = arg.substr(0, 7);
-      std::optional<std::string_view> value;
-      if (arg.size() == 7) {
+    if (options && (arg.starts_with("--index") || arg.starts_with("--stack"))) {
+      constexpr std::size_t kNameLength = 7;  // of both
+      const std::string_view name = arg.substr(0, kNameLength);
+      std::optional<std::string_view> value;  // "--stack 3" or "--stack=3"
+      if (arg.size() == kNameLength) {
         if (i + 1 < args.size()) value = args[++i];
-      } else if (arg[7] == '=') {
-        value = arg.substr(8);
+      } else if (arg[kNameLength] == '=') {
+        value = arg.substr(kNameLength + 1);
       } else {
         return Wrong("unbekannte Option " + Quoted(arg));
       }
