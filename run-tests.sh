@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the sanitizer build
-# (AddressSanitizer + UndefinedBehaviorSanitizer), and a short run of each
-# fuzz target. Installs what a fresh Debian machine lacks.
+# Builds and runs every test: the build for running without the test
+# libraries, its install and Debian package; the normal build, the sanitizer
+# build (AddressSanitizer + UndefinedBehaviorSanitizer), and a short run of
+# each fuzz target. Installs what a fresh Debian machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-.ci/install-packages cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config \
-  libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev tmux
+# What the trainer needs (as in run-demo.sh), then what only the tests need:
+# the test libraries, tmux, groff for the manual page, dpkg-dev and file for
+# the Debian package.
+.ci/install-packages cmake ninja-build g++ pkg-config libncurses-dev \
+  clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
+  tmux groff-base dpkg-dev file
 
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+echo "== the build for running, installed and packaged"
+tests/install/check.sh
 
 jobs=$(nproc)
 for preset in default asan; do

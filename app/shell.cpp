@@ -16,7 +16,7 @@ const std::string_view kStartupEscapeTable =
     "#J=\xF5 #O=\xEA #U=\xEF #?=\xA8 #!=\xAD #I=\xF4 #S=\xE4 #\x8E=\x92 #(=\xEE #d=\xEB #8=\xEC";
 
 namespace {
-constexpr std::string_view kVersion = "Version 1.0 (2026)";
+constexpr std::string_view kVersion = "Version " KIV_VERSION " (2026)";
 constexpr int kMatcherAnswerColumn = 50;
 }  // namespace
 

@@ -7,7 +7,10 @@
 //                                              peak memory, as a whole run
 //
 // INDEX is the index name with its folder, e.g. /tmp/bench/de150k for the
-// files /tmp/bench/de150k-0.kiv .. -6.kiv (bench/make_card_index.py).
+// files /tmp/bench/de150k-0.kiv .. -6.kiv (bench/make_card_index.py). When
+// INDEX.txt is there too (make_card_index.py --import), the import of that
+// file and the export of the index are timed as well, next to reading and
+// writing the same bytes plainly.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,10 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/card_index_files.h"
+#include "app/import_export.h"
 #include "cards/stack_file.h"
 #include "platform/posix_file_system.h"
 #include "platform/scripted_terminal.h"
@@ -91,42 +97,97 @@ void SaveIndexBench(benchmark::State& state, const std::string& name) {
   state.SetBytesProcessed(state.iterations() * IndexBytes(name));
 }
 
+// The whole file read, as cat does.
+void ReadAll(const std::string& path, std::vector<char>& buffer) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  while (::read(fd, buffer.data(), buffer.size()) > 0) {
+  }
+  ::close(fd);
+}
+
 void CatBench(benchmark::State& state, const std::string& name) {
   std::vector<char> buffer(128 * 1024);
   for (auto _ : state) {
-    for (int n = 0; n < kStackCount; ++n) {
-      const int fd = ::open(StackFileName(name, n).c_str(), O_RDONLY);
-      while (::read(fd, buffer.data(), buffer.size()) > 0) {
-      }
-      ::close(fd);
-    }
+    for (int n = 0; n < kStackCount; ++n) ReadAll(StackFileName(name, n), buffer);
   }
   state.SetBytesProcessed(state.iterations() * IndexBytes(name));
 }
 
-// cp, and with `synced` what a save must add so that a crash never leaves a
-// half-written file: fsync before the rename.
+// The index's files copied into the folder `out`, as cp does; with `synced`
+// what a save must add so that a crash never leaves a half-written file:
+// fsync before the rename. False when a write failed.
+bool CopyIndex(const std::string& name, const std::string& out, bool synced,
+               std::vector<char>& buffer) {
+  bool written = true;
+  for (int n = 0; n < kStackCount; ++n) {
+    const int in = ::open(StackFileName(name, n).c_str(), O_RDONLY);
+    const std::string to = out + "/" + std::to_string(n);
+    const int fd = ::open((to + ".tmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ssize_t got;
+    while ((got = ::read(in, buffer.data(), buffer.size())) > 0)
+      written = written && ::write(fd, buffer.data(), static_cast<std::size_t>(got)) == got;
+    if (synced) ::fsync(fd);
+    ::close(fd);
+    ::close(in);
+    ::rename((to + ".tmp").c_str(), to.c_str());
+  }
+  return written;
+}
+
 void CopyBench(benchmark::State& state, const std::string& name, bool synced) {
   std::vector<char> buffer(128 * 1024);
   Folder out;
   for (auto _ : state) {
-    for (int n = 0; n < kStackCount; ++n) {
-      const int in = ::open(StackFileName(name, n).c_str(), O_RDONLY);
-      const std::string to = out.path + "/" + std::to_string(n);
-      const int fd = ::open((to + ".tmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      ssize_t got;
-      while ((got = ::read(in, buffer.data(), buffer.size())) > 0) {
-        if (::write(fd, buffer.data(), static_cast<std::size_t>(got)) != got)
-          state.SkipWithError("write");
-      }
-      if (synced) ::fsync(fd);
-      ::close(fd);
-      ::close(in);
-      ::rename((to + ".tmp").c_str(), to.c_str());
-    }
+    if (!CopyIndex(name, out.path, synced, buffer)) state.SkipWithError("write");
   }
   state.SetBytesProcessed(state.iterations() * IndexBytes(name));
 }
+
+// kiv import of INDEX.txt into an empty folder, each time anew.
+void ImportBench(benchmark::State& state, const std::string& name) {
+  PosixFileSystem files;
+  Folder out;
+  for (auto _ : state) {
+    auto* index = new CardIndex;
+    std::ostringstream report;
+    if (ImportCards(files, {name + ".txt", out.path + "/dp", 0}, *index, report, report) != 0)
+      state.SkipWithError(report.str().c_str());
+    state.PauseTiming();
+    delete index;  // the command leaves it to the system
+    for (int n = 0; n < kStackCount; ++n)
+      std::filesystem::remove(StackFileName(out.path + "/dp", n));
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(std::filesystem::file_size(name + ".txt")));
+}
+
+// What an import must do at least: read the text and write the stack files'
+// bytes safely (synced, renamed).
+void ReadTextWriteStacksBench(benchmark::State& state, const std::string& name) {
+  std::vector<char> buffer(128 * 1024);
+  Folder out;
+  for (auto _ : state) {
+    ReadAll(name + ".txt", buffer);
+    if (!CopyIndex(name, out.path, true, buffer)) state.SkipWithError("write");
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(std::filesystem::file_size(name + ".txt")));
+}
+
+// kiv export of the index into a file.
+void ExportBench(benchmark::State& state, const std::string& name) {
+  PosixFileSystem files;
+  Folder out;
+  for (auto _ : state) {
+    std::ofstream text(out.path + "/export.txt", std::ios::binary);
+    std::ostringstream report;
+    if (ExportCards(files, name, std::nullopt, text, report) != 0)
+      state.SkipWithError(report.str().c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * IndexBytes(name));
+}
+
 void Register(const std::string& name) {
   auto add = [](const char* title, auto run) {
     benchmark::RegisterBenchmark(title, run)->Unit(benchmark::kMillisecond);
@@ -136,6 +197,10 @@ void Register(const std::string& name) {
   add("Copy", [name](benchmark::State& s) { CopyBench(s, name, false); });
   add("CopySynced", [name](benchmark::State& s) { CopyBench(s, name, true); });
   add("SaveIndex", [name](benchmark::State& s) { SaveIndexBench(s, name); });
+  if (!std::filesystem::exists(name + ".txt")) return;
+  add("ReadTextWriteStacks", [name](benchmark::State& s) { ReadTextWriteStacksBench(s, name); });
+  add("Import", [name](benchmark::State& s) { ImportBench(s, name); });
+  add("ExportToFile", [name](benchmark::State& s) { ExportBench(s, name); });
 }
 
 long PeakKiB() {

@@ -2,7 +2,7 @@
 """Builds a large card index from the German-English dictionary of the Debian
 package trans-de-en (apt-get install trans-de-en).
 
-    make_card_index.py COUNT OUT_PREFIX [DICTIONARY]
+    make_card_index.py COUNT OUT_PREFIX [DICTIONARY] [--import FILE]
 
 writes OUT_PREFIX-0.kiv .. OUT_PREFIX-6.kiv with COUNT cards in all: the
 question is an entry's German headword, the answer its first English sense,
@@ -10,6 +10,10 @@ the remark the rest of the entry, in code page 437 (characters it lacks
 become "?"), one line of at most 255 characters each, CR LF. The cards go
 round the seven stacks in turn. Entries are taken in dictionary order; when
 COUNT is larger than the dictionary, it is walked again.
+
+With --import FILE it also writes the same cards, in the same order, as a
+file for "kiv import": UTF-8 lines of question TAB answer TAB remark TAB
+stack, LF. Importing it into an empty folder gives the same stack files.
 """
 
 import sys
@@ -46,12 +50,26 @@ def card(entry: str):
     return question + b"\t" + answer + b"\t" + remark[:room] + b"\r\n"
 
 
+def import_line(line: bytes, stack: int) -> bytes:
+    # The cleaned texts hold no control codes, where code page 437's glyphs
+    # and Python's codec differ.
+    return line[:-2].decode("cp437").encode("utf-8") + b"\t%d\n" % stack
+
+
 def main() -> None:
-    if len(sys.argv) not in (3, 4):
+    args = sys.argv[1:]
+    import_file = None
+    if "--import" in args:
+        at = args.index("--import")
+        if at + 1 >= len(args):
+            sys.exit(__doc__)
+        import_file = args[at + 1]
+        del args[at:at + 2]
+    if len(args) not in (2, 3):
         sys.exit(__doc__)
-    count = int(sys.argv[1])
-    prefix = sys.argv[2]
-    source = sys.argv[3] if len(sys.argv) == 4 else DICTIONARY
+    count = int(args[0])
+    prefix = args[1]
+    source = args[2] if len(args) == 3 else DICTIONARY
     with open(source, encoding="utf-8") as f:
         cards = [c for c in (card(l.rstrip("\n")) for l in f if not l.startswith("#")) if c]
     if not cards:
@@ -62,6 +80,9 @@ def main() -> None:
     for n, lines in enumerate(stacks):
         with open(f"{prefix}-{n}.kiv", "wb") as out:
             out.write(b"".join(lines))
+    if import_file:
+        with open(import_file, "wb") as out:
+            out.write(b"".join(import_line(cards[i % len(cards)], i % 7) for i in range(count)))
 
 
 if __name__ == "__main__":

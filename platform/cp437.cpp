@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace kiv {
 
 namespace {
@@ -102,38 +104,6 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
   return it->second;
 }
 
-Utf8Char DecodeUtf8(std::string_view s) {
-  const auto lead = static_cast<std::uint8_t>(s[0]);
-  std::size_t n = 0;
-  std::uint8_t low = 0x80, high = 0xBF;  // range of the second byte
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-    code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    code = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    code = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return {Utf8Char::kInvalid, 1, 0};
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    if (i >= s.size()) return {Utf8Char::kIncomplete, i, 0};
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if (b < low || b > high) return {Utf8Char::kInvalid, i, 0};
-    code = (code << 6) | (b & 0x3Fu);
-    low = 0x80;
-    high = 0xBF;
-  }
-  return {Utf8Char::kComplete, n, code};
-}
-
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -158,9 +128,9 @@ std::string Utf8ToCp437(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    const Utf8Char u = DecodeUtf8(text);
+    const Utf8 u = DecodeUtf8(text);
     const std::optional<std::uint8_t> c =
-        u.status == Utf8Char::kComplete ? UnicodeToCp437(u.code) : std::nullopt;
+        u.status == Utf8::kComplete ? UnicodeToCp437(u.code) : std::nullopt;
     out += c ? static_cast<char>(*c) : '?';
     text.remove_prefix(u.length);
   }

@@ -23,14 +23,6 @@ std::string_view Cp437Utf8(std::uint8_t c);
 // map to the same byte.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t u);
 
-struct Utf8Char {
-  enum Status : std::uint8_t { kComplete, kIncomplete, kInvalid } status;
-  std::size_t length;  // bytes taken (for kInvalid: the bad bytes to skip)
-  char32_t code;
-};
-// Decodes the UTF-8 character at the start of s (s[0] >= 0x80).
-Utf8Char DecodeUtf8(std::string_view s);
-
 // File names: the program's names are code page 437, the system's UTF-8.
 // A name goes to the system with every byte as the UTF-8 of its glyph (the
 // control range as its pictures, so "\x01" becomes the smiley); ASCII stays

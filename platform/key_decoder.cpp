@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace kiv {
 
@@ -410,9 +411,9 @@ Step DecodeEscape(std::string_view s, bool at_end, const std::vector<KeyString>&
       break;
   }
   if (u >= 0x80) {  // Alt with a non-ASCII character: no PC key
-    const Utf8Char c = DecodeUtf8(s.substr(1));
-    if (c.status == Utf8Char::kIncomplete && !at_end) return kWait;
-    return {c.status == Utf8Char::kIncomplete ? s.size() : 1 + c.length, Unmapped()};
+    const Utf8 c = DecodeUtf8(s.substr(1));
+    if (c.status == Utf8::kIncomplete && !at_end) return kWait;
+    return {c.status == Utf8::kIncomplete ? s.size() : 1 + c.length, Unmapped()};
   }
   return {1, RawKey::Char(27)};  // Esc, then the control character on its own
 }
@@ -422,13 +423,13 @@ Step DecodeOne(std::string_view s, bool at_end, const std::vector<KeyString>& ke
   if (b == 0x1B) return DecodeEscape(s, at_end, keys);
   if (b < 0x20 || b == 0x7F) return {1, ControlKey(b)};
   if (b < 0x80) return {1, RawKey::Char(b)};
-  const Utf8Char c = DecodeUtf8(s);
+  const Utf8 c = DecodeUtf8(s);
   switch (c.status) {
-    case Utf8Char::kComplete:
+    case Utf8::kComplete:
       return {c.length, CharKey(c.code)};
-    case Utf8Char::kIncomplete:
+    case Utf8::kIncomplete:
       return at_end ? Step{s.size(), Unmapped()} : kWait;
-    case Utf8Char::kInvalid:
+    case Utf8::kInvalid:
       break;
   }
   return {c.length, Unmapped()};

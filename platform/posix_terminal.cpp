@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "base/program_exit.h"
 #include "platform/key_decoder.h"
@@ -389,6 +390,13 @@ std::unique_ptr<Terminal> OpenPosixTerminal(std::string* error) {
         "ffnet.";
     return nullptr;
   }
+  const char* const term = std::getenv("TERM");
+  TerminalProfile profile = ProfileForTerminal(term);
+  if (!profile.cursor_addressing) {
+    *error = std::string("KIV braucht ein Terminal mit Cursorsteuerung; TERM=") + term +
+             " hat keine (etwa TERM=xterm-256color oder TERM=linux setzen).";
+    return nullptr;
+  }
   termios found{};
   if (tcgetattr(kInput, &found) != 0) {
     *error =
@@ -402,7 +410,7 @@ std::unique_ptr<Terminal> OpenPosixTerminal(std::string* error) {
     return nullptr;
   }
   shared.wake = wake[1];
-  return std::make_unique<PosixTerminal>(ProfileForTerminal(std::getenv("TERM")), found, wake[0]);
+  return std::make_unique<PosixTerminal>(std::move(profile), found, wake[0]);
 }
 
 }  // namespace kiv

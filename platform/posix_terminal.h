@@ -15,8 +15,9 @@
 namespace kiv {
 
 // Opens the terminal on standard input and output. When they are no
-// terminal (or one is open already), gives nothing and a one-line message
-// for the learner in *error, and has written nothing. Destroying the
+// terminal, when $TERM names a type that cannot place the cursor (dumb), or
+// when one is open already, gives nothing and a one-line message for the
+// learner in *error, and has written nothing. Destroying the
 // terminal restores it; only one can be open at a time.
 std::unique_ptr<Terminal> OpenPosixTerminal(std::string* error);
 

@@ -61,6 +61,7 @@ TerminalProfile ProfileForTerminal(const char* term) {
   int error = 0;
   if (!name.empty() && setupterm(term, -1, &error) == 0) {
     p.render.sixteen_colours = tigetnum("colors") >= 16;
+    p.cursor_addressing = !StringCapability("cup").empty();
     enter_screen = StringCapability("smcup");
     leave_screen = StringCapability("rmcup");
     if (enter_screen.empty()) {

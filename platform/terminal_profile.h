@@ -20,6 +20,9 @@ struct TerminalProfile {
   // and the normal screen.
   std::string leave;
   std::vector<KeyString> keys;
+  // False for a type whose entry has no cursor addressing (dumb, a printing
+  // terminal): the screen cannot be drawn on it.
+  bool cursor_addressing = true;
 };
 
 // The profile of a terminal type from its terminfo entry. An unknown or

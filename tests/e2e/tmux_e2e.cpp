@@ -77,22 +77,25 @@ bool Eventually(Condition condition) {
 // One program in one tmux session on a server of its own.
 class TmuxRun {
  public:
-  // `files` (name, bytes) are put into the program's folder before it starts.
+  // `files` (name, bytes) are put into the program's folder before it starts;
+  // `args` are its arguments.
   TmuxRun(const std::string& program, int columns, int rows, const std::string& term,
-          const std::vector<std::pair<std::string, std::string>>& files = {}) {
+          const std::vector<std::pair<std::string, std::string>>& files = {},
+          const std::vector<std::string>& args = {}) {
     static int serial = 0;
     dir_ = fs::temp_directory_path() /
            ("kiv-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
     fs::create_directories(dir_);
     for (const auto& [name, bytes] : files) std::ofstream(dir_ / name, std::ios::binary) << bytes;
     std::ofstream(dir_ / "run.sh") << "stty -a > stty_before\n"
-                                      "sh -c 'echo $$ > pid; exec \"$0\"' \"$1\"\n"
+                                      "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' \"$@\"\n"
                                       "code=$?\n"
                                       "stty -a > stty_after\n"
                                       "echo $code > status.tmp && mv status.tmp status\n"
                                       "exec sleep 600\n";
-    const std::string command =
+    std::string command =
         "cd " + Quote(dir_.string()) + " && TERM=" + term + " exec sh run.sh " + Quote(program);
+    for (const std::string& arg : args) command += " " + Quote(arg);
     Tmux("new-session -d -s e2e -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
          " " + Quote(command));
   }
@@ -631,6 +634,32 @@ TEST_F(TmuxKivTest, EnterTwoCardsFindOneMoveItToStackSixAndQuit) {
   EXPECT_EQ(ReadFile(run.Dir() / "dp-6.kiv"), "der Hund\tthe dog\t\r\n");
   for (int n = 1; n < 6; ++n)
     EXPECT_EQ(fs::file_size(run.Dir() / ("dp-" + std::to_string(n) + ".kiv")), 0u) << n;
+}
+
+TEST_F(TmuxKivTest, StartsInTheFolderNamedOnTheCommandLine) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("kiv-e2e-folder-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "dp-3.kiv", std::ios::binary) << "Haus\thouse\t\r\n";
+  {
+    TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {}, {folder.string()});
+    ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
+    run.Keys("Enter");
+    ASSERT_TRUE(run.Shows("Was tun?")) << run.Screen();
+    EXPECT_NE(Lines(run.Screen())[6].find("3:       1       0       0"), std::string::npos)
+        << run.Screen();
+    run.Keys("Escape");
+    ASSERT_TRUE(run.Shows("(j/n):  [j]")) << run.Screen();
+    run.Keys("Enter");
+    EXPECT_EQ(run.Status(), 0);
+    for (int n = 0; n < 7; ++n) {
+      const std::string name = "dp-" + std::to_string(n) + ".kiv";
+      EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+      EXPECT_FALSE(fs::exists(run.Dir() / name)) << name;
+    }
+    EXPECT_EQ(ReadFile(folder / "dp-3.kiv"), "Haus\thouse\t\r\n");
+  }
+  fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TmuxProgramTest,

@@ -26,8 +26,10 @@ int ExpectedBackground(std::uint8_t attr) {
 }
 
 // Compares what the emulator shows with the image: every cell's glyph and
-// colours, the cursor's place and shape.
-void ExpectShows(const VtermEmulator& vt, const ScreenImage& image, const std::string& where) {
+// colours, the cursor's place and (unless `shape` is false: libvterm does not
+// know the Linux console's sequence) its shape.
+void ExpectShows(const VtermEmulator& vt, const ScreenImage& image, const std::string& where,
+                 bool shape = true) {
   int wrong = 0;
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
@@ -46,6 +48,7 @@ void ExpectShows(const VtermEmulator& vt, const ScreenImage& image, const std::s
   EXPECT_EQ(wrong, 0) << where;
   EXPECT_EQ(vt.Cursor().row, image.cursor_row - 1) << where;
   EXPECT_EQ(vt.Cursor().col, image.cursor_column - 1) << where;
+  if (!shape) return;
   EXPECT_EQ(vt.cursor_shape, image.underline_cursor ? VTERM_PROP_CURSORSHAPE_UNDERLINE
                                                     : VTERM_PROP_CURSORSHAPE_BLOCK)
       << where;
@@ -117,6 +120,42 @@ TEST(RendererTest, FirstScreenShowsEveryGlyphAndColour) {
       EXPECT_EQ(vt.bells, 0);
       EXPECT_TRUE(vt.unknown.empty());
     }
+  }
+}
+
+TEST(RendererTest, EveryTerminalTypeShowsTheSameCellsAndColours) {
+  struct Case {
+    const char* term;  // nullptr: TERM unset
+    bool sixteen_colours;
+  };
+  const Case cases[] = {
+      {"xterm", false},
+      {"xterm-256color", true},
+      {"screen", false},
+      {"screen-256color", true},
+      {"tmux-256color", true},
+      {"linux", false},
+      {"rxvt-unicode-256color", true},
+      {nullptr, false},
+  };
+  for (const Case& c : cases) {
+    const std::string where = c.term != nullptr ? c.term : "TERM unset";
+    const TerminalProfile profile = ProfileForTerminal(c.term);
+    EXPECT_EQ(profile.render.sixteen_colours, c.sixteen_colours) << where;
+    EXPECT_TRUE(profile.cursor_addressing) << where;
+    VtermEmulator vt(kScreenRows, kScreenColumns);
+    vt.Feed(profile.enter);
+    ScreenRenderer renderer(profile.render);
+    ScreenImage image = EveryByteAndColour();
+    vt.Feed(renderer.Render(image));
+    ExpectShows(vt, image, where, !profile.render.linux_console);
+    image = Framed();
+    image.underline_cursor = false;
+    vt.Feed(renderer.Render(image));
+    ExpectShows(vt, image, where + ", then framed", !profile.render.linux_console);
+    EXPECT_EQ(vt.bells, 0) << where;
+    vt.Feed(profile.leave);
+    EXPECT_FALSE(vt.alternate_screen) << where;
   }
 }
 

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Last: it defines macros with common names.
+#include <term.h>
 
 namespace kiv {
 namespace {
@@ -49,6 +55,64 @@ TEST(TerminalProfileTest, UnknownTerminalIsTakenAsAnEightColourXterm) {
     EXPECT_EQ(p.leave, "\x1b[0m\x1b[0 q\x1b[?7h\x1b[?1049l");
     EXPECT_TRUE(p.keys.empty());
   }
+}
+
+// The key capabilities of a terminfo entry and the PC key each must give.
+struct KeyCapability {
+  const char* name;
+  std::uint8_t scan;
+};
+constexpr KeyCapability kPcKeys[] = {
+    {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},
+    {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
+    {"khome", 71}, {"kcuu1", 72}, {"kpp", 73},   {"kcub1", 75}, {"kcuf1", 77}, {"kend", 79},
+    {"kcud1", 80}, {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kcbt", 15},
+};
+
+// The strings of the entry's key capabilities, read from terminfo here, apart
+// from the profile.
+std::vector<std::pair<std::string, std::uint8_t>> KeyStrings(const char* term) {
+  std::vector<std::pair<std::string, std::uint8_t>> keys;
+  int error = 0;
+  if (setupterm(term, -1, &error) != 0) {
+    ADD_FAILURE() << "no terminfo entry for " << term;
+    return keys;
+  }
+  for (const KeyCapability& k : kPcKeys) {
+    const char* value = tigetstr(k.name);
+    if (value != nullptr && value != reinterpret_cast<char*>(-1)) keys.emplace_back(value, k.scan);
+  }
+  del_curterm(cur_term);
+  return keys;
+}
+
+TEST(TerminalProfileTest, EveryKeyAnEntryNamesDecodesToItsPcKey) {
+  const char* const terms[] = {
+      "xterm", "xterm-256color",       "screen", "screen-256color", "tmux-256color",
+      "linux", "rxvt-unicode-256color"};
+  for (const char* term : terms) {
+    const auto keys = KeyStrings(term);
+    EXPECT_GE(keys.size(), 20u) << term;
+    KeyDecoder decoder(ProfileForTerminal(term).keys);
+    for (const auto& [bytes, scan] : keys) {
+      decoder.Feed(bytes);
+      EXPECT_EQ(decoder.Next(), RawKey::Extended(scan))
+          << term << " " << testing::PrintToString(bytes);
+      EXPECT_EQ(decoder.Next(), std::nullopt) << term << " " << testing::PrintToString(bytes);
+      EXPECT_FALSE(decoder.NeedsMore()) << term;
+    }
+  }
+  // Without TERM the built-in forms alone read an xterm's keys.
+  KeyDecoder decoder(ProfileForTerminal(nullptr).keys);
+  for (const auto& [bytes, scan] : KeyStrings("xterm-256color")) {
+    decoder.Feed(bytes);
+    EXPECT_EQ(decoder.Next(), RawKey::Extended(scan)) << testing::PrintToString(bytes);
+  }
+}
+
+TEST(TerminalProfileTest, ATypeWithoutCursorAddressingIsMarked) {
+  EXPECT_FALSE(ProfileForTerminal("dumb").cursor_addressing);
+  EXPECT_TRUE(ProfileForTerminal("no-such-terminal").cursor_addressing);
 }
 
 }  // namespace

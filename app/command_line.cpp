@@ -1,0 +1,143 @@
+#include "app/command_line.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    R"(Aufruf: kiv [ORDNER]
+        kiv import DATEI [--index NAME] [--stack N]
+        kiv export [--index NAME] [--stack N]
+        kiv --help | --version
+
+KIV = Kivado, der Vokabeltrainer fürs Terminal. Ohne Argumente startet der
+Trainer im aktuellen Ordner, mit ORDNER in diesem Ordner, als wäre er dort
+gestartet. Er fragt nach dem Namen der Kartei und liest ihre sieben Stapel
+aus NAME-0.kiv bis NAME-6.kiv (Codepage 437).
+
+  import DATEI   fügt die Karten aus DATEI der Kartei hinzu. DATEI ist Text in
+                 UTF-8, je Zeile: Frage TAB Antwort [TAB Bemerkung [TAB Stapel]].
+                 Leere Zeilen werden übergangen; eine Zeile, die keine Karte
+                 ergibt, wird mit ihrer Nummer und dem Grund gemeldet und nicht
+                 importiert. Dieselbe Datei zweimal importiert fügt jede Karte
+                 zweimal hinzu.
+  export         schreibt die Karten auf die Standardausgabe, je Karte eine
+                 UTF-8-Zeile Frage TAB Antwort TAB Bemerkung TAB Stapel, jeden
+                 Stapel in der Reihenfolge seiner Datei.
+  --index NAME   die Kartei NAME im aktuellen Ordner (sonst dp)
+  --stack N      Stapel N von 0 bis 6: beim Import für die Zeilen, die keinen
+                 Stapel nennen (sonst 0), beim Export der einzige Stapel
+  --help         zeigt diese Hilfe
+  --version      zeigt die Version
+
+Rückgabewert von import: 0, wenn jede Zeile importiert wurde; 1, wenn Zeilen
+abgewiesen wurden (die übrigen sind importiert); 2, wenn nichts getan werden
+konnte. Ein falscher Aufruf gibt 2. Mehr in: man kiv
+)";
+
+constexpr std::string_view kShortUsage =
+    "Aufruf: kiv [ORDNER] | kiv import DATEI [--index NAME] [--stack N] | "
+    "kiv export [--index NAME] [--stack N] | kiv --help";
+
+CommandLine Only(Command command) {
+  CommandLine c;
+  c.command = command;
+  return c;
+}
+
+CommandLine Wrong(std::string error) {
+  CommandLine c = Only(Command::kWrong);
+  c.error = std::move(error);
+  return c;
+}
+
+// The options of import and export and their one argument, FILE for
+// import; `--` ends the options.
+CommandLine ParseCardCommand(Command command, std::span<const std::string_view> args) {
+  CommandLine c = Only(command);
+  bool options = true;
+  bool have_file = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (options && arg == "--") {
+      options = false;
+      continue;
+    }
+    if (options && (arg.starts_with("--index") || arg.starts_with("--stack"))) {
+      constexpr std::size_t kNameLength = 7;  // of both
+      const std::string_view name = arg.substr(0, kNameLength);
+      std::optional<std::string_view> value;  // "--stack 3" or "--stack=3"
+      if (arg.size() == kNameLength) {
+        if (i + 1 < args.size()) value = args[++i];
+      } else if (arg[kNameLength] == '=') {
+        value = arg.substr(kNameLength + 1);
+      } else {
+        return Wrong("unbekannte Option " + Quoted(arg));
+      }
+      if (name == "--index") {
+        if (!value) return Wrong(Quoted(name) + " braucht den Namen einer Kartei");
+        c.index = *value;
+      } else {
+        if (!value) return Wrong(Quoted(name) + " braucht einen Stapel von 0 bis 6");
+        if (value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '6')
+          return Wrong(Quoted(*value) + " ist kein Stapel von 0 bis 6");
+        c.stack = (*value)[0] - '0';
+      }
+      continue;
+    }
+    if (options && arg.size() > 1 && arg.starts_with('-'))
+      return Wrong("unbekannte Option " + Quoted(arg));
+    if (command == Command::kImport && !have_file) {
+      c.file = arg;
+      have_file = true;
+      continue;
+    }
+    return Wrong("überzähliges Argument " + Quoted(arg));
+  }
+  if (command == Command::kImport && !have_file)
+    return Wrong("import braucht die Datei, aus der die Karten kommen");
+  return c;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  for (std::string_view arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") return Only(Command::kHelp);
+    if (arg == "--version") return Only(Command::kVersion);
+  }
+  if (args.empty()) return {};
+  if (args[0] == "import") return ParseCardCommand(Command::kImport, args.subspan(1));
+  if (args[0] == "export") return ParseCardCommand(Command::kExport, args.subspan(1));
+  std::size_t at = 0;
+  if (args[0] == "--") {
+    at = 1;
+  } else if (args[0].size() > 1 && args[0].starts_with('-')) {
+    return Wrong("unbekannte Option " + Quoted(args[0]));
+  }
+  if (at == args.size()) return {};
+  if (at + 1 < args.size()) return Wrong("überzähliges Argument " + Quoted(args[at + 1]));
+  if (args[at].empty()) return Wrong("der Name des Ordners ist leer");
+  CommandLine c;
+  c.folder = args[at];
+  return c;
+}
+
+std::string Quoted(std::string_view s) {
+  return "„" + std::string(s) + "“";
+}
+
+std::string VersionLine() {
+  return "kiv " KIV_VERSION;
+}
+
+std::string_view Usage() {
+  return kUsage;
+}
+
+std::string WrongUsageLine(std::string_view error) {
+  return "kiv: " + std::string(error) + ". " + std::string(kShortUsage);
+}
+
+}  // namespace kiv

@@ -1,0 +1,44 @@
+#pragma once
+// The command line. Without arguments the trainer starts in the current
+// folder, with a folder it starts there; "import" and "export" move cards
+// between a card index and UTF-8 text without a terminal. Parsing is pure:
+// main() acts on what it gives.
+//
+// The texts here are for the host's terminal: UTF-8, in German like the
+// program.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kiv {
+
+enum class Command : std::uint8_t { kTrainer, kHelp, kVersion, kImport, kExport, kWrong };
+
+struct CommandLine {
+  Command command = Command::kTrainer;
+  std::string folder;  // kTrainer: the folder to start in; empty: the current one
+  std::string file;    // kImport: the text file to read
+  std::string index = "dp";
+  // kImport: the stack for lines that name none (0 when not given);
+  // kExport: the only stack to write (all when not given).
+  std::optional<int> stack;
+  std::string error;  // kWrong: what is wrong, without the usage
+};
+
+// The arguments after the program's name.
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+// "kiv" and the version, for --version.
+std::string VersionLine();
+// The help that --help prints.
+std::string_view Usage();
+// The one line printed on standard error for a wrong command line.
+std::string WrongUsageLine(std::string_view error);
+
+// A name or text in German quotation marks, for messages.
+std::string Quoted(std::string_view s);
+
+}  // namespace kiv

@@ -1,0 +1,425 @@
+#include "app/import_export.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <system_error>
+#include <vector>
+
+#include "app/command_line.h"
+#include "cards/card_line.h"
+#include "cards/stack_file.h"
+#include "platform/cp437.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "platform/utf8.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr char kTab = '\t';
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Bytes of an input line that are kept: a longer line holds more than 1,000
+// characters, far too many for a card line, and is refused as too long.
+constexpr std::size_t kLongestKept = 4096;
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::string ErrorText(int code) {
+  return "Fehler " + std::to_string(code) + ", " + std::generic_category().message(code);
+}
+
+std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// Each byte's lowest and highest bit, for eight bytes at once.
+constexpr std::uint64_t kOneBits = 0x0101010101010101;
+constexpr std::uint64_t kTopBits = 0x8080808080808080;
+
+// Room for a card line in UTF-8: at most three bytes a character, the TABs,
+// the stack and the LF.
+constexpr std::size_t kLineRoom = 3 * kCardLineCapacity + 8;
+
+// True when none of the eight bytes is a control, DEL or above 127: each is
+// its own glyph. (x - k) & ~x has the top bit of a byte set where x < k.
+bool AllPrintable(std::uint64_t v) {
+  const std::uint64_t del = v ^ (0x7F * kOneBits);
+  return ((((v - 0x20 * kOneBits) & ~v) | ((del - kOneBits) & ~del) | v) & kTopBits) == 0;
+}
+
+// A code page 437 text in UTF-8 at out, every byte as its glyph (3 bytes a
+// character at most); gives the end.
+char* AppendGlyphs(char* out, std::string_view text) {
+  std::size_t i = 0;
+  // Most of a card is printable ASCII: eight bytes at a time.
+  for (std::uint64_t v; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&v, text.data() + i, 8);
+    if (!AllPrintable(v)) break;
+    std::memcpy(out, &v, 8);
+    out += 8;
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= 0x20 && c < 0x7F) {
+      *out++ = c;
+      continue;
+    }
+    const std::string_view glyph = Cp437Utf8(static_cast<std::uint8_t>(c));
+    std::memcpy(out, glyph.data(), glyph.size());
+    out += glyph.size();
+  }
+  return out;
+}
+
+// A UTF-8 text in code page 437, or why it cannot be: a malformed sequence,
+// or a character that has no code. `out` keeps the first 255 codes and
+// `length` counts them all. `at` is where the text begins in its line, for
+// the report.
+std::optional<std::string> ToCp437(std::string_view text, std::size_t at, Text255& out,
+                                   std::size_t& length) {
+  out.clear();
+  length = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    // ASCII, most of a card, and control codes stand for themselves; eight
+    // bytes at a time while none is above 127.
+    std::size_t n = 0;
+    for (std::uint64_t v; i + n + 8 <= text.size(); n += 8) {
+      std::memcpy(&v, text.data() + i + n, 8);
+      if ((v & kTopBits) != 0) break;
+    }
+    while (i + n < text.size() && static_cast<std::uint8_t>(text[i + n]) < 0x80) ++n;
+    out += text.substr(i, n);
+    length += n;
+    i += n;
+    if (i == text.size()) break;
+    const Utf8 c = DecodeUtf8(text.substr(i));
+    if (c.status != Utf8::kComplete) {
+      std::array<char, 8> hex{};
+      std::snprintf(hex.data(), hex.size(), "0x%02X", static_cast<std::uint8_t>(text[i]));
+      return "kein gültiges UTF-8 (Byte " + std::string(hex.data()) + " an Stelle " +
+             std::to_string(at + i + 1) + " der Zeile)";
+    }
+    const std::optional<std::uint8_t> code = UnicodeToCp437(c.code);
+    if (!code) {
+      std::array<char, 16> number{};
+      std::snprintf(number.data(), number.size(), "U+%04X", static_cast<unsigned>(c.code));
+      // C1 controls are not shown: a terminal may obey them.
+      const std::string shown =
+          c.code < 0xA0 ? std::string() : Quoted(text.substr(i, c.length)) + " ";
+      return shown + "(" + number.data() + ") hat keinen Code in Codepage 437";
+    }
+    out += static_cast<char>(*code);
+    ++length;
+    i += c.length;
+  }
+  return std::nullopt;
+}
+
+std::string CodeName(std::uint8_t code) {
+  switch (code) {
+    case '\t':
+      return "Tabulator";
+    case '\r':
+      return "Wagenrücklauf";
+    case '\x1A':
+      return "Strg-Z";
+  }
+  return "Steuerzeichen";
+}
+
+// Reads a file line by line: a line ends at LF, and a CR before it goes with
+// the line end; the last line needs no end.
+class LineReader {
+ public:
+  LineReader(FileSystem& fs, FileSystem::Handle handle)
+      : fs_(fs), handle_(handle), buffer_(kChunk) {}
+  ~LineReader() { fs_.Close(handle_); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // False at the end of the file or on a read error (error()). `cut`: the
+  // line was longer than kLongestKept bytes, of which it keeps the first.
+  bool Next(std::string& line, bool& cut) {
+    line.clear();
+    cut = false;
+    bool any = false;
+    for (;;) {
+      if (pos_ == end_) {
+        if (ended_ || error_ != 0) return any && error_ == 0;
+        std::size_t got = 0;
+        error_ = fs_.Read(handle_, buffer_.data(), buffer_.size(), got);
+        pos_ = 0;
+        end_ = error_ == 0 ? got : 0;
+        ended_ = got == 0;
+        continue;
+      }
+      const char* const begin = buffer_.data() + pos_;
+      const std::size_t left = end_ - pos_;
+      const void* lf = std::memchr(begin, '\n', left);
+      const std::size_t n =
+          lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
+      const std::size_t keep = std::min(n, kLongestKept - std::min(kLongestKept, line.size()));
+      line.append(begin, keep);
+      cut = cut || keep < n;
+      any = true;
+      pos_ += n;
+      if (lf == nullptr) continue;
+      ++pos_;
+      if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+  }
+  int error() const { return error_; }
+
+ private:
+  FileSystem& fs_;
+  FileSystem::Handle handle_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+  int error_ = 0;
+};
+
+using StackFiles = std::array<std::unique_ptr<TextFile>, kStackCount>;
+
+void ReportUnreadable(std::ostream& err, const std::string& name, int error) {
+  err << "kiv: Die Stapeldatei " << Quoted(name) << " lässt sich nicht lesen (" << ErrorText(error)
+      << ").\n";
+}
+
+// As the trainer names such a line; it is kept whole as the question.
+void ReportLineWithoutTab(std::ostream& err, const std::string& name, std::string_view line) {
+  std::string shown(3 * line.size(), '\0');
+  shown.resize(static_cast<std::size_t>(AppendGlyphs(shown.data(), line) - shown.data()));
+  err << "kiv: " << name << ": Die Zeile " << Quoted(shown)
+      << " enthält keine Übersetzung (Tabulator fehlt!).\n";
+}
+
+// Opens the index's stack files that exist (all, or only one) for reading,
+// before anything is read or written; false, reported on err, when one
+// cannot be opened.
+bool OpenStackFiles(FileSystem& fs, std::string_view index_name, std::optional<int> only,
+                    StackFiles& files, std::ostream& err) {
+  for (int n = 0; n < kStackCount; ++n) {
+    if (only && *only != n) continue;
+    const std::string name = StackFileName(index_name, n);
+    const FileInfo info = fs.Stat(name);
+    if (info.is_directory) {
+      err << "kiv: Die Stapeldatei " << Quoted(name) << " ist ein Ordner.\n";
+      return false;
+    }
+    if (!info.exists) continue;
+    files[n] = std::make_unique<TextFile>(fs);
+    if (const int error = files[n]->Open(name, OpenMode::kRead); error != 0) {
+      ReportUnreadable(err, name, error);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads the seven stacks of the index into `index`, missing files as empty
+// stacks; false, reported on err, when one cannot be read.
+bool LoadStacks(FileSystem& fs, std::string_view index_name, CardIndex& index, std::ostream& err) {
+  StackFiles files;
+  if (!OpenStackFiles(fs, index_name, std::nullopt, files, err)) return false;
+  index.index_name.Assign(index_name);
+  for (int n = 0; n < kStackCount; ++n) {
+    index.stacks[n] = MakeStack(static_cast<std::uint8_t>(n));
+    if (!files[n]) continue;
+    const std::string name = StackFileName(index_name, n);
+    const ReadReport report = ReadStack(*files[n], *index.stacks[n]);
+    for (const std::string& line : report.lines_without_tab) ReportLineWithoutTab(err, name, line);
+    if (report.error != 0) {
+      ReportUnreadable(err, name, report.error);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> ConvertImportLine(std::string_view line, int default_stack,
+                                             ImportedCard& card) {
+  const std::size_t t1 = line.find(kTab);
+  if (t1 == std::string_view::npos) return "kein Tabulator zwischen Frage und Antwort";
+  const std::size_t t2 = line.find(kTab, t1 + 1);
+  std::size_t end = line.size();  // of the remark
+  card.stack = default_stack;
+  if (t2 != std::string_view::npos) {
+    const std::size_t t3 = line.rfind(kTab);
+    if (t3 != t2) {
+      const std::string_view stack = line.substr(t3 + 1);
+      if (stack.size() > 1 || (stack.size() == 1 && (stack[0] < '0' || stack[0] > '6')))
+        return Quoted(stack) + " nach dem letzten Tabulator ist kein Stapel von 0 bis 6";
+      if (!stack.empty()) card.stack = stack[0] - '0';
+      end = t3;
+    }
+  }
+  struct Field {
+    CardField field;
+    const char* name;
+    std::size_t from;
+    std::size_t to;
+    Text255& text;
+    std::size_t length = 0;
+  };
+  const std::size_t answer_end = t2 == std::string_view::npos ? end : t2;
+  std::array<Field, 3> fields = {{
+      {CardField::kQuestion, "die Frage", 0, t1, card.question},
+      {CardField::kAnswer, "die Antwort", t1 + 1, answer_end, card.answer},
+      {CardField::kRemark, "die Bemerkung", std::min(answer_end + 1, end), end, card.remark},
+  }};
+  for (Field& f : fields) {
+    if (auto why = ToCp437(line.substr(f.from, f.to - f.from), f.from, f.text, f.length))
+      return *why;
+  }
+  const std::size_t length = fields[0].length + fields[1].length + fields[2].length;
+  if (length <= kCardLineCapacity && CardLineReadsBack(card.question, card.answer, card.remark))
+    return std::nullopt;
+  for (const Field& f : fields) {
+    const CharSet forbidden = CardTextForbidden(f.field);
+    for (const char c : f.text.view()) {
+      const auto code = static_cast<std::uint8_t>(c);
+      if (!forbidden[code]) continue;
+      return std::string(f.name) + " enthält Code " + std::to_string(code) + " (" + CodeName(code) +
+             ", Zeichen " + Quoted(Cp437Utf8(code)) + "), den eine Karte dort nicht halten kann";
+    }
+  }
+  return "die Kartenzeile hätte " + std::to_string(length + 2) + " Zeichen, mehr als " +
+         std::to_string(kCardLineCapacity);
+}
+
+int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, std::ostream& out,
+                std::ostream& err) {
+  const std::string& file = request.file;
+  if (fs.Stat(file).is_directory) {
+    err << "kiv: " << Quoted(file) << " ist ein Ordner, keine Datei.\n";
+    return kNothingDone;
+  }
+  FileSystem::Handle handle = -1;
+  if (const int error = fs.OpenForReading(file, handle); error != 0) {
+    err << "kiv: " << Quoted(file) << " lässt sich nicht lesen (" << ErrorText(error) << ").\n";
+    return kNothingDone;
+  }
+  LineReader reader(fs, handle);
+  if (!LoadStacks(fs, request.index_name, index, err)) return kNothingDone;
+
+  std::array<Count, kStackCount> added{};
+  Count refused = 0;
+  std::string line;
+  bool cut = false;
+  ImportedCard card;
+  for (std::size_t number = 1; reader.Next(line, cut); ++number) {
+    std::string_view text = line;
+    if (number == 1 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    if (text.empty()) continue;
+    const std::optional<std::string> why =
+        cut ? "die Zeile ist länger als " + std::to_string(kLongestKept) +
+                  " Bytes, eine Kartenzeile hat höchstens " + std::to_string(kCardLineCapacity) +
+                  " Zeichen"
+            : ConvertImportLine(text, request.default_stack, card);
+    if (why) {
+      err << "kiv: " << file << ":" << number << ": " << *why << ".\n";
+      ++refused;
+      continue;
+    }
+    MakeCard(*index.stacks[card.stack], card.question, card.answer, card.remark);
+    ++added[card.stack];
+  }
+  if (reader.error() != 0) {
+    err << "kiv: " << Quoted(file) << " lässt sich nicht zu Ende lesen ("
+        << ErrorText(reader.error()) << "); nichts importiert.\n";
+    return kNothingDone;
+  }
+
+  // Every stack file to be written is opened first, so that one that cannot
+  // be written leaves all of them as they were.
+  std::array<std::unique_ptr<TextFile>, kStackCount> files;
+  for (int n = 0; n < kStackCount; ++n) {
+    if (added[n] == 0) continue;
+    const std::string name = StackFileName(request.index_name, n);
+    files[n] = std::make_unique<TextFile>(fs);
+    if (const int error = files[n]->Open(name, OpenMode::kWrite); error != 0) {
+      err << "kiv: Die Stapeldatei " << Quoted(name) << " lässt sich nicht schreiben ("
+          << ErrorText(error) << "); nichts importiert.\n";
+      return kNothingDone;
+    }
+  }
+  std::string saved;
+  Count imported = 0;
+  std::string per_stack;
+  for (int n = 0; n < kStackCount; ++n) {
+    if (!files[n]) continue;
+    const WriteReport report = WriteStack(*files[n], *index.stacks[n]);
+    if (report.error != 0 || report.unfit_question) {
+      err << "kiv: Die Stapeldatei " << Quoted(StackFileName(request.index_name, n))
+          << " wurde nicht geschrieben"
+          << (report.error != 0 ? " (" + ErrorText(report.error) + ")" : std::string()) << "; "
+          << (saved.empty() ? "nichts importiert" : "schon gespeichert: Stapel " + saved) << ".\n";
+      return kNothingDone;
+    }
+    const std::string stack = std::to_string(n);
+    saved += saved.empty() ? stack : ", " + stack;
+    per_stack +=
+        (per_stack.empty() ? "Stapel " : ", Stapel ") + stack + ": " + std::to_string(added[n]);
+    imported += added[n];
+  }
+  out << "kiv: " << Plural(static_cast<std::size_t>(imported), "Karte", "Karten") << " importiert"
+      << (per_stack.empty() ? std::string() : " (" + per_stack + ")") << ", "
+      << Plural(static_cast<std::size_t>(refused), "Zeile", "Zeilen") << " abgewiesen.\n";
+  return refused == 0 ? kAllDone : kSomeRefused;
+}
+
+int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> stack,
+                std::ostream& out, std::ostream& err) {
+  StackFiles files;
+  if (!OpenStackFiles(fs, index_name, stack, files, err)) return kNothingDone;
+  // Line by line as ReadStack reads the cards, without making them.
+  std::vector<char> chunk(kChunk + kLineRoom);
+  char* end = chunk.data();
+  Text255 line;
+  for (int n = 0; n < kStackCount; ++n) {
+    if (!files[n]) continue;
+    TextFile& file = *files[n];
+    const std::string name = StackFileName(index_name, n);
+    while (!file.AtEnd()) {
+      if (const int error = file.ReadLine(line); error != 0) {
+        ReportUnreadable(err, name, error);
+        return kNothingDone;
+      }
+      const CardTexts texts = SplitCardLine(line);
+      if (!texts.has_tab) ReportLineWithoutTab(err, name, line);
+      end = AppendGlyphs(end, texts.question);
+      *end++ = kTab;
+      end = AppendGlyphs(end, texts.answer);
+      *end++ = kTab;
+      end = AppendGlyphs(end, texts.remark);
+      *end++ = kTab;
+      *end++ = static_cast<char>('0' + n);
+      *end++ = '\n';
+      if (end - chunk.data() >= static_cast<std::ptrdiff_t>(kChunk)) {
+        out.write(chunk.data(), end - chunk.data());
+        end = chunk.data();
+      }
+    }
+    if (const int error = file.Close(); error != 0) {
+      ReportUnreadable(err, name, error);
+      return kNothingDone;
+    }
+  }
+  out.write(chunk.data(), end - chunk.data());
+  out.flush();
+  if (!out) {
+    err << "kiv: Die Ausgabe lässt sich nicht schreiben.\n";
+    return kNothingDone;
+  }
+  return kAllDone;
+}
+
+}  // namespace kiv

@@ -1,0 +1,68 @@
+#pragma once
+// Cards into and out of a card index as UTF-8 text, one card a line, for the
+// command line ("kiv import", "kiv export"). No terminal: problems go to the
+// error stream as lines of UTF-8, and the exit status sums them up.
+//
+// Code page 437 and Unicode meet through the glyph table (platform/cp437.h):
+// export writes every byte as its glyph, the control codes included (a TAB
+// in a remark becomes "○"), and import reads every glyph back as its byte,
+// so that an exported index imports to the same stack files. A control code
+// in the text (not a glyph) is taken as that code.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/text255.h"
+#include "cards/card_index.h"
+
+namespace kiv {
+
+class FileSystem;
+
+// Exit statuses of import and export.
+inline constexpr int kAllDone = 0;
+inline constexpr int kSomeRefused = 1;  // import: the other lines are imported
+inline constexpr int kNothingDone = 2;
+
+struct ImportedCard {
+  Text255 question;
+  Text255 answer;
+  Text255 remark;
+  int stack = 0;
+};
+
+// One line of an import file without its line end: question TAB answer
+// [TAB remark [TAB stack]]. With three TABs or more, the field after the last
+// one names the stack (empty: default_stack) and the remark runs up to it.
+// Makes `card` the line's card in code page 437, or gives why the line
+// cannot become one.
+std::optional<std::string> ConvertImportLine(std::string_view line, int default_stack,
+                                             ImportedCard& card);
+
+struct ImportRequest {
+  std::string file;
+  std::string index_name = "dp";
+  int default_stack = 0;
+};
+
+// Adds the cards of the file's lines to the stacks of the index, which are
+// read into `index` first; writes the stacks that got cards through the safe
+// save of the stack files. Refused lines are reported on err with their
+// numbers, and a summary goes to out. Gives kAllDone, kSomeRefused, or
+// kNothingDone when the file or a stack file cannot be read or a stack file
+// cannot be written; nothing is written then, unless a write fails midway
+// (the report names the stacks already saved).
+int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, std::ostream& out,
+                std::ostream& err);
+
+// Writes the cards of the index (all stacks, or only `stack`) to out, each
+// as question TAB answer TAB remark TAB stack and LF, each stack in the order
+// of its file, read by the stack-file rules. Every stack file is opened
+// before the first line goes out. Gives kAllDone, or kNothingDone when a
+// stack file cannot be read or out cannot be written.
+int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> stack,
+                std::ostream& out, std::ostream& err);
+
+}  // namespace kiv

@@ -1,0 +1,88 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kiv {
+namespace {
+
+TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
+  struct Case {
+    std::vector<std::string_view> args;
+    Command command;
+    std::string folder;
+    std::string file;
+    std::string index;
+    std::optional<int> stack;
+  };
+  const Case cases[] = {
+      {{}, Command::kTrainer, "", "", "dp", {}},
+      {{"karten"}, Command::kTrainer, "karten", "", "dp", {}},
+      {{"--", "--karten"}, Command::kTrainer, "--karten", "", "dp", {}},
+      {{"-"}, Command::kTrainer, "-", "", "dp", {}},
+      {{"--help"}, Command::kHelp, "", "", "dp", {}},
+      {{"-h"}, Command::kHelp, "", "", "dp", {}},
+      {{"import", "--stack", "9", "--help"}, Command::kHelp, "", "", "dp", {}},
+      {{"--version"}, Command::kVersion, "", "", "dp", {}},
+      {{"import", "w.txt"}, Command::kImport, "", "w.txt", "dp", {}},
+      {{"import", "w.txt", "--index", "en", "--stack", "3"},
+       Command::kImport,
+       "",
+       "w.txt",
+       "en",
+       3},
+      {{"import", "--stack=6", "--index=", "w.txt"}, Command::kImport, "", "w.txt", "", 6},
+      {{"import", "--", "--w.txt"}, Command::kImport, "", "--w.txt", "dp", {}},
+      {{"import", "export"}, Command::kImport, "", "export", "dp", {}},
+      {{"export"}, Command::kExport, "", "", "dp", {}},
+      {{"export", "--stack", "0", "--index", "sub/en"}, Command::kExport, "", "", "sub/en", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string where = testing::PrintToString(c.args);
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.command, c.command) << where << ": " << line.error;
+    EXPECT_EQ(line.folder, c.folder) << where;
+    EXPECT_EQ(line.file, c.file) << where;
+    EXPECT_EQ(line.index, c.index) << where;
+    EXPECT_EQ(line.stack, c.stack) << where;
+  }
+}
+
+TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--verbose"}, "unbekannte Option „--verbose“"},
+      {{"-x", "karten"}, "unbekannte Option „-x“"},
+      {{"karten", "mehr"}, "überzähliges Argument „mehr“"},
+      {{""}, "der Name des Ordners ist leer"},
+      {{"import"}, "import braucht die Datei, aus der die Karten kommen"},
+      {{"import", "a.txt", "b.txt"}, "überzähliges Argument „b.txt“"},
+      {{"import", "a.txt", "--stack"}, "„--stack“ braucht einen Stapel von 0 bis 6"},
+      {{"import", "a.txt", "--stack", "7"}, "„7“ ist kein Stapel von 0 bis 6"},
+      {{"import", "a.txt", "--stack=12"}, "„12“ ist kein Stapel von 0 bis 6"},
+      {{"import", "a.txt", "--stacks=1"}, "unbekannte Option „--stacks=1“"},
+      {{"export", "--index"}, "„--index“ braucht den Namen einer Kartei"},
+      {{"export", "a.txt"}, "überzähliges Argument „a.txt“"},
+      {{"export", "-q"}, "unbekannte Option „-q“"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.command, Command::kWrong) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.error, c.error) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(CommandLineTest, AWrongCommandLineIsOneLineWithTheUsage) {
+  const std::string line = WrongUsageLine("unbekannte Option „-x“");
+  EXPECT_EQ(line.rfind("kiv: unbekannte Option „-x“. Aufruf: kiv [ORDNER] | kiv import DATEI", 0),
+            0u)
+      << line;
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,85 @@
+// Import and export when a file step fails (the command line itself is
+// tested as a process in tests/cli): real files, with faults put in through
+// the file services.
+
+#include "app/import_export.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sstream>
+
+#include "tests/support/faulty_file_system.h"
+
+namespace kiv {
+namespace {
+
+using test::FaultyFileSystem;
+using test::FileStep;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+TEST(ImportExportTest, AFailingStepLeavesTheStackFilesAsTheyWere) {
+  // Cards for stacks 0 and 3, with stack 3's file there before; the input
+  // is longer than one read.
+  std::string input;
+  for (int i = 0; i < 5000; ++i) input += "Wort " + std::to_string(i) + "\tword\tBemerkung\t0\n";
+  input += "Hund\tdog\t\t3\n";
+  struct Case {
+    FileStep step;
+    int nth;
+    int error;
+    std::string report;
+    bool stack_0_saved;
+  };
+  const Case cases[] = {
+      // Stack 3's file takes two reads (the second finds its end), then
+      // come the input's.
+      {FileStep::kRead, 4, EIO,
+       "kiv: „in.txt“ lässt sich nicht zu Ende lesen (Fehler 5, Input/output error); nichts "
+       "importiert.\n",
+       false},
+      {FileStep::kRead, 1, EIO,
+       "kiv: Die Stapeldatei „dp-3.kiv“ lässt sich nicht lesen (Fehler 5, Input/output error).\n",
+       false},
+      {FileStep::kCreateTemporary, 2, ENOSPC,
+       "kiv: Die Stapeldatei „dp-3.kiv“ lässt sich nicht schreiben (Fehler 28, No space left on "
+       "device); nichts importiert.\n",
+       false},
+      {FileStep::kSync, 1, EIO,
+       "kiv: Die Stapeldatei „dp-0.kiv“ wurde nicht geschrieben (Fehler 5, Input/output error); "
+       "nichts importiert.\n",
+       false},
+      {FileStep::kRename, 2, ENOSPC,
+       "kiv: Die Stapeldatei „dp-3.kiv“ wurde nicht geschrieben (Fehler 28, No space left on "
+       "device); schon gespeichert: Stapel 0.\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string where = test::kFileStepNames[static_cast<std::size_t>(c.step)];
+    TempFolder here;
+    WriteBytes(here / "in.txt", input);
+    WriteBytes(here / "dp-3.kiv", "alt\told\t\r\n");
+    FaultyFileSystem fs;
+    fs.FailAt(c.step, c.nth, c.error);
+    CardIndex index;
+    std::ostringstream out, err;
+    const int status = ImportCards(fs, {here / "in.txt", here / "dp", 0}, index, out, err);
+    EXPECT_EQ(status, kNothingDone) << where;
+    std::string report = c.report;
+    for (const char* name : {"in.txt", "dp-0.kiv", "dp-3.kiv"}) {
+      const std::size_t at = report.find(name);
+      if (at != std::string::npos) report.replace(at, std::string(name).size(), here / name);
+    }
+    EXPECT_EQ(err.str(), report) << where;
+    EXPECT_EQ(out.str(), "") << where;
+    EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "alt\told\t\r\n") << where;
+    EXPECT_EQ(std::filesystem::exists(here / "dp-0.kiv"), c.stack_0_saved) << where;
+    const std::size_t files = c.stack_0_saved ? 3 : 2;  // no temporary file is left
+    EXPECT_EQ(here.Names().size(), files) << where;
+  }
+}
+
+}  // namespace
+}  // namespace kiv
