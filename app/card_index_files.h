@@ -4,12 +4,16 @@
 // prompts and boxes around them. The files themselves are cards/stack_file.h.
 //
 // A stack file that exists but cannot be opened is asked for by name; a read
-// or write error on an open file ends the program with its code.
+// error on an open file ends the program with its code. A save that fails
+// never does: it changes no file, and the learner is told which stack and
+// why, and can save again once the cause is gone.
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "cards/card_index.h"
+#include "cards/index_save.h"
 #include "platform/text_file.h"
 #include "tui/toolkit.h"
 
@@ -26,17 +30,24 @@ bool OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int num
 // none. Each line without TAB is kept whole as a question and named in an
 // error box, in file order, once the file is read.
 std::unique_ptr<Stack> LoadStack(Tui& ui, std::string_view index_name, int number);
-// Writes the stack, from the card after its current card to the current
-// card, replacing its file only once all of it is on disk. A stack that
-// cannot be written (the output-name question left with Esc, or a card that
-// does not fit a line) keeps its old file, and the learner is told.
-void SaveStack(Tui& ui, std::string_view index_name, const Stack& stack);
-void SaveCardIndex(Tui& ui, const CardIndex& index);
+// Saves the seven stacks as one unit (cards/index_save.h), each from the
+// card after its current card to the current card; a file that cannot be
+// opened is asked for by name. Gives what stopped it, with no file
+// replaced: a write error, a card that does not fit a line, or the
+// output-name question left with Esc. Shows nothing else.
+std::optional<SaveFailure> WriteCardIndex(Tui& ui, const CardIndex& index);
+// The command "S": WriteCardIndex, and when it failed a box that says so.
+// True when the index was saved.
+bool SaveCardIndex(Tui& ui, const CardIndex& index);
+// Which stack was not saved and why, for the learner.
+Text255 NotSavedMessage(std::string_view index_name, const SaveFailure& failure);
 
 // Asks for the index name (the present one is the proposal) and loads its
 // seven stacks; shows the name in the banner. Esc at the name leaves it as it
 // was; while the program is starting up it ends the program instead, with
-// nothing read or written.
+// nothing read or written. The index is locked while it is open; one that
+// another trainer holds, or whose cut-off save cannot be finished, is
+// refused with a box, and the name is asked for again.
 void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up);
 // The command "W": drops the index in memory, unsaved changes and the
 // current card included, and chooses one anew.

@@ -14,13 +14,15 @@
 #include "platform/posix_terminal.h"
 
 int main() {
+  // Before the terminal, which leaves the signals alone that the file
+  // services ignore. Long loads and saves end there when a signal asks.
+  kiv::PosixFileSystem files(kiv::ThrowOnEndSignal);
   std::string error;
   std::unique_ptr<kiv::Terminal> terminal = kiv::OpenPosixTerminal(&error);
   if (!terminal) {
     std::fprintf(stderr, "kiv: %s\n", error.c_str());
     return 1;
   }
-  kiv::PosixFileSystem files;
   kiv::ProgramExit end{0, {}};
   try {
     // Never freed: at the end the system takes the memory back at once,

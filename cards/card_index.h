@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/text255.h"
+#include "cards/index_lock.h"
 
 namespace kiv {
 
@@ -75,6 +76,8 @@ struct CardIndex {
   int current_stack = 0;
   // Changed only through SelectCard and the index operations below.
   Selection selection;
+  // Held on the index's files while it is open (cards/index_lock.h).
+  IndexLock lock;
 };
 
 std::unique_ptr<Stack> MakeStack(std::uint8_t number);

@@ -94,6 +94,12 @@ std::string_view Cp437Utf8(std::uint8_t c) {
   return {g.bytes.data(), g.size};
 }
 
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string out;
+  for (char c : text) out += Cp437Utf8(static_cast<std::uint8_t>(c));
+  return out;
+}
+
 std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
   if (u >= 0x20 && u < 0x7F) return static_cast<std::uint8_t>(u);
   if (u == 0) return std::nullopt;

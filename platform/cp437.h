@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kiv {
@@ -14,6 +15,8 @@ char32_t Cp437ToUnicode(std::uint8_t c);
 
 // The glyph of c encoded in UTF-8 (one to three bytes).
 std::string_view Cp437Utf8(std::uint8_t c);
+// A whole text's glyphs in UTF-8, for the normal screen's messages.
+std::string Cp437ToUtf8(std::string_view text);
 
 // The code page 437 byte whose glyph is u, if there is one. A few look-alikes
 // that keyboards and input methods produce instead of the code page's own

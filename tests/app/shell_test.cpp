@@ -53,7 +53,7 @@ TEST_F(ShellTest, DeclinedOrCancelledQuitGoesOnWithoutSaving) {
   s.Press(keys::kEsc).Press(keys::kEsc);        // Esc at the question: yes, but cancelled
   s.Type("!");                                  // accepted, does nothing
   EXPECT_EQ(Run(), kScriptExhausted);
-  EXPECT_TRUE(dir.Names().empty());
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"dp.kiv-lock"});  // nothing saved
   EXPECT_TRUE(s.Tones().empty());
   EXPECT_EQ(s.program.choice, 'E');  // the next proposal replaced the "!"
 }

@@ -10,8 +10,8 @@
 
 #include "app/program.h"
 #include "base/program_exit.h"
-#include "platform/posix_file_system.h"
 #include "platform/scripted_terminal.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace kiv::test {
 
@@ -110,7 +110,7 @@ class Session {
   Tui& ui() { return program.ui; }
 
   ScriptedTerminal terminal;
-  PosixFileSystem files;
+  FaultyFileSystem files;  // without faults until a test asks for some
   Program program;
   std::string report;
 };

@@ -1,0 +1,49 @@
+#include "cards/index_save.h"
+
+#include <array>
+
+#include "cards/stack_file.h"
+#include "platform/file_replacement.h"
+
+namespace kiv {
+
+std::string SaveRecordName(std::string_view index_name) {
+  return std::string(index_name) + ".kiv-save";
+}
+
+int RecoverInterruptedSave(FileSystem& fs, std::string_view index_name) {
+  std::array<std::string, kStackCount> files;
+  for (int n = 0; n < kStackCount; ++n) files[n] = StackFileName(index_name, n);
+  return RecoverReplacement(fs, SaveRecordName(index_name), files);
+}
+
+std::optional<SaveFailure> SaveStacks(FileSystem& fs, const CardIndex& index,
+                                      const OpenStackFileForSave& open) {
+  // What an earlier save left goes first, so that its temporaries cannot
+  // stand in the way of this one's.
+  if (const int e = RecoverInterruptedSave(fs, index.index_name)) {
+    return SaveFailure{-1, e, {}, false};
+  }
+  FileReplacement unit(fs);
+  for (const auto& stack : index.stacks) {
+    const int n = stack->number;
+    TextFile file(fs);
+    if (const int e = open(file, n)) return SaveFailure{n, e, {}};
+    const WriteReport written = WriteStack(file, *stack);
+    if (written.error != 0 || written.unfit_question) {
+      return SaveFailure{n, written.error, written.unfit_question};
+    }
+    if (const int e = file.HandOver(unit)) return SaveFailure{n, e, {}};
+  }
+  const FileReplacement::Outcome outcome = unit.Commit(SaveRecordName(index.index_name));
+  if (outcome.error != 0) return SaveFailure{outcome.file, outcome.error, {}, !outcome.recorded};
+  return std::nullopt;
+}
+
+std::optional<SaveFailure> SaveStacks(FileSystem& fs, const CardIndex& index) {
+  return SaveStacks(fs, index, [&](TextFile& file, int n) {
+    return file.Open(StackFileName(index.index_name, n), OpenMode::kWrite);
+  });
+}
+
+}  // namespace kiv
