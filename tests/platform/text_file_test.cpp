@@ -123,6 +123,23 @@ TEST(TextFileWriter, KeepsThePermissionBitsOfTheOldFile) {
   EXPECT_EQ(ReadBytes(dir / "f.kiv"), "new\r\n");
 }
 
+TEST(TextFileWriter, KeepsTheOwnerAndGroupOfTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  TempFolder dir;
+  WriteBytes(dir / "f.kiv", "old\r\n");
+  ASSERT_EQ(::chown((dir / "f.kiv").c_str(), 1234, 5678), 0);
+  PosixFileSystem fs;
+  TextFile file(fs);
+  ASSERT_EQ(file.Open(dir / "f.kiv", OpenMode::kWrite), 0);
+  ASSERT_EQ(file.WriteLine("new"), 0);
+  ASSERT_EQ(file.Close(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "f.kiv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  EXPECT_EQ(ReadBytes(dir / "f.kiv"), "new\r\n");
+}
+
 TEST(TextFileWriter, NewFileGetsTheModeOfAPlainCreate) {
   TempFolder dir;
   const mode_t mask = ::umask(022);
