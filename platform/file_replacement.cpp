@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -108,17 +109,24 @@ bool ReadRecord(FileSystem& fs, const std::string& record, std::vector<Renaming>
   return DecodeRecord(bytes, renames);
 }
 
-// Syncs the folder of each path once; gives the index of the path whose
-// folder failed and the code, or -1 and 0.
-template <class PathOf>
-std::pair<int, int> SyncFolders(FileSystem& fs, std::size_t count, PathOf path_of) {
+struct FolderSync {
+  int at = -1;  // the item whose folder failed
+  int error = 0;
+};
+
+// Syncs the folder of each item's path once.
+template <class Items, class Path>
+FolderSync SyncFolders(FileSystem& fs, const Items& items, Path path) {
   std::set<std::string> done;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& path = path_of(i);
-    if (!done.insert(SplitPath(path).directory).second) continue;
-    if (const int e = fs.SyncFolderOf(path)) return {static_cast<int>(i), e};
+  int at = 0;
+  for (const auto& item : items) {
+    const std::string& p = std::invoke(path, item);
+    if (done.insert(SplitPath(p).directory).second) {
+      if (const int e = fs.SyncFolderOf(p)) return {at, e};
+    }
+    ++at;
   }
-  return {-1, 0};
+  return {};
 }
 
 }  // namespace
@@ -179,9 +187,9 @@ FileReplacement::Outcome FileReplacement::Commit(const std::string& record) {
   if (!record.empty()) {
     // The record must never name a temporary that a power cut could still
     // take back.
-    const auto [i, e] = SyncFolders(
-        fs_, count, [&](std::size_t k) -> const std::string& { return files_[k].temp; });
-    if (e != 0) return Drop(i, e);
+    if (const FolderSync synced = SyncFolders(fs_, files_, &Pending::temp); synced.error != 0) {
+      return Drop(synced.at, synced.error);
+    }
     if (const int w = WriteRecord(record)) return Drop(-1, w);
   }
   // From here on nothing is dropped: the record finishes what a crash cuts
@@ -197,9 +205,8 @@ FileReplacement::Outcome FileReplacement::Commit(const std::string& record) {
   }
   // The files are in place. Should their folder fail to sync, the record
   // stays, so that a power cut is still finished at the next start.
-  const auto [i, e] =
-      SyncFolders(fs_, count, [&](std::size_t k) -> const std::string& { return files[k].target; });
-  if (!record.empty() && e == 0) fs_.Remove(record);
+  const FolderSync synced = SyncFolders(fs_, files, &Pending::target);
+  if (!record.empty() && synced.error == 0) fs_.Remove(record);
   return {};
 }
 
@@ -212,11 +219,8 @@ int RecoverReplacement(FileSystem& fs, const std::string& record,
       if (!fs.Stat(r.temp).exists) continue;  // renamed before the crash
       if (const int e = fs.Rename(r.temp, r.target)) return e;
     }
-    if (const auto [i, e] =
-            SyncFolders(fs, renames.size(),
-                        [&](std::size_t k) -> const std::string& { return renames[k].target; });
-        e != 0) {
-      return e;
+    if (const FolderSync synced = SyncFolders(fs, renames, &Renaming::target); synced.error != 0) {
+      return synced.error;
     }
   } else {
     for (const std::string& target : targets) {
