@@ -157,8 +157,14 @@ FileReplacement::Outcome FileReplacement::Drop(int file, int error) {
 }
 
 int FileReplacement::WriteRecord(const std::string& record) {
+  // Absolute, so that a start from another folder finds the same files; not
+  // normalised, since ".." after a linked folder leads elsewhere.
+  const std::string here = fs_.CurrentDirectory() + "/";
+  const auto absolute = [&](const std::string& path) {
+    return path.starts_with('/') ? path : here + path;
+  };
   std::vector<Renaming> renames;
-  for (const Pending& p : files_) renames.push_back({p.temp, p.target});
+  for (const Pending& p : files_) renames.push_back({absolute(p.temp), absolute(p.target)});
   const std::string bytes = EncodeRecord(renames);
   OpenHandle file(fs_);
   if (const int e = fs_.CreateNew(record, file.h)) return e;

@@ -121,6 +121,43 @@ TEST(FileReplacement, ARecordCutShortOrChangedCountsAsNeverWritten) {
   }
 }
 
+// Works in another folder until the end of the scope.
+struct InFolder {
+  explicit InFolder(const std::string& path) { std::filesystem::current_path(path); }
+  ~InFolder() { std::filesystem::current_path(start); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  std::filesystem::path start = std::filesystem::current_path();
+};
+
+TEST(FileReplacement, TheRecordIsFinishedFromAnotherFolderToo) {
+  Three t;
+  t.fs.before_step = [&](FileStep step) {
+    if (step == FileStep::kRename) throw 0;
+  };
+  {
+    const InFolder there(t.dir.path());  // the save names its files relative to it
+    FileReplacement r(t.fs);
+    for (const char* name : {"a", "b", "c"}) {
+      TextFile file(t.fs);
+      ASSERT_EQ(file.Open(name, OpenMode::kWrite), 0);
+      ASSERT_EQ(file.Write("new"), 0);
+      ASSERT_EQ(file.HandOver(r), 0);
+    }
+    try {
+      r.Commit("record");
+    } catch (int) {
+    }
+  }
+  t.fs.before_step = nullptr;
+  {
+    const InFolder elsewhere("/");
+    EXPECT_EQ(RecoverReplacement(t.fs, t.record(), t.targets), 0);
+  }
+  EXPECT_EQ(t.State(), "new");
+  EXPECT_EQ(t.dir.Names(), (Names{"a", "b", "c"}));
+}
+
 TEST(FileReplacement, WithoutARecordTheTemporariesGo) {
   Three t;
   for (const std::string& target : t.targets) WriteBytes(target + ".tmp", "half");
