@@ -13,8 +13,8 @@ namespace kiv {
 
 namespace {
 
-// The folder part of a path, for access checks and temporary files: "." for
-// a bare name, "/" for a name in the root.
+// The folder part of a path, for access checks and folder syncs: "." for a
+// bare name, "/" for a name in the root.
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";

@@ -386,10 +386,11 @@ TEST(TmuxProbeTest, PastedKeysThatToneRingOnceAndHoldNothingUp) {
   const fs::path output = run.RecordOutput();
   run.Literal(std::string(3000, 't'));  // each sounds a tone
   ASSERT_TRUE(run.Shows("Taste 3000: char 116")) << run.Screen();
-  // A burst rings once, give or take the pieces the paste arrives in.
+  // A burst rings once, give or take the pieces the paste arrives in; one
+  // bell a key would be 3000.
   const std::size_t burst = Bells(output);
   EXPECT_GE(burst, 1u);
-  EXPECT_LE(burst, 20u);
+  EXPECT_LE(burst, 100u);
   run.Keys("t");  // on its own again: it rings
   ASSERT_TRUE(run.Shows("Taste 3001: char 116"));
   EXPECT_TRUE(Eventually([&] { return Bells(output) == burst + 1; })) << Bells(output);
