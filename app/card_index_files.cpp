@@ -1,11 +1,14 @@
 #include "app/card_index_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/program_exit.h"
+#include "cards/index_lock.h"
 #include "cards/stack_file.h"
 #include "platform/side_file.h"
 #include "tui/dialogs.h"
@@ -108,13 +111,42 @@ Text255 ShortenedMessage(std::string_view file, const ReadReport& report, std::s
   }
 }
 
-Text255 NotSavedMessage(std::string_view index_name, int number) {
-  Text255 text = "Stapel ";
-  text += static_cast<char>('0' + number);
-  text += " wurde nicht gespeichert (";
-  text += DisplayForm(StackFileName(index_name, number)).view();
-  text += ")";
-  return text;
+// What a failed save or open was stopped by, in the learner's words.
+Text255 ErrorText(int code) {
+  switch (code) {
+    case ENOSPC:
+      return "Der Datentr\x84ger ist voll.";
+    case EDQUOT:
+      return "Der zugeteilte Platz auf dem Datentr\x84ger ist aufgebraucht.";
+    case EFBIG:
+      return "Die Datei w\x81rde zu gro\xE1.";
+    default:
+      return Text255("Fehler ") + std::to_string(code) + ".";
+  }
+}
+
+// Locks the index named at the prompt and finishes a save of it that a
+// crash cut off; false, with a box, when it cannot be opened now.
+bool ClaimCardIndex(Tui& ui, CardIndex& index) {
+  index.lock = IndexLock();  // the index before ("W") is gone already
+  IndexLock lock;
+  if (LockCardIndex(ui.files, index.index_name, lock) == kIndexInUse) {
+    ShowError(ui, Text255("Die Kartei ") + DisplayForm(index.index_name).view() +
+                      " ist gerade in einem anderen KIV ge\x94"
+                      "ffnet.");
+    return false;
+  }
+  // Any other failure means that no lock file can be made there, as in a
+  // folder without write permission, where no trainer can save either: the
+  // index is opened without a lock.
+  if (const int e = RecoverInterruptedSave(ui.files, index.index_name)) {
+    ShowError(ui, Text255("Das unterbrochene Speichern der Kartei ") +
+                      DisplayForm(index.index_name).view() +
+                      " l\x84\xE1t sich nicht beenden: " + ErrorText(e).view());
+    return false;
+  }
+  index.lock = std::move(lock);
+  return true;
 }
 
 }  // namespace
@@ -148,79 +180,89 @@ void LoadStack(Tui& ui, CardIndex& index, int number) {
   if (report.error != 0) AbortProgram(report.error);
 }
 
-bool KeepOriginal(Tui& ui, std::string_view index_name, int number) {
-  const std::string name = StackFileName(index_name, number);
-  if (!FileExists(ui, name)) return true;
-  std::string side;
-  const int rc = CopyToSideFile(ui.files, name, side);
-  if (rc == 0) return true;
-  ShowError(ui, NotSavedMessage(index_name, number) + ": Fehler " + std::to_string(rc) +
-                    " beim Kopieren der alten Datei.");
-  return false;
+std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index) {
+  std::optional<SaveFailure> failure = SaveStacks(ui.files, index, [&](TextFile& file, int n) {
+    OpenStackFile(ui, file, index.index_name, n, OpenMode::kWrite);
+    return file.IsOpen() ? 0 : ui.tk.number.last_io_error;
+  });
+  // The side files are made: later saves need none.
+  if (!failure) index.keep_original = {};
+  return failure;
 }
 
-void SaveStack(Tui& ui, std::string_view index_name, const Stack& stack) {
-  TextFile file(ui.files);
-  OpenStackFile(ui, file, index_name, stack.number, OpenMode::kWrite);
-  if (!file.IsOpen()) {
-    ShowError(ui, NotSavedMessage(index_name, stack.number) + ".");
-    return;
+bool SaveCardIndex(Tui& ui, CardIndex& index) {
+  const std::optional<SaveFailure> failure = WriteCardIndex(ui, index);
+  if (failure) ShowError(ui, NotSavedMessage(index.index_name, *failure));
+  return !failure;
+}
+
+Text255 NotSavedMessage(std::string_view index_name, const SaveFailure& failure) {
+  Text255 text;
+  if (failure.stack < 0) {
+    text = Text255("Die Kartei wurde nicht gespeichert (") +
+           DisplayForm(SaveRecordName(index_name)).view() + "): ";
+  } else {
+    text = "Stapel ";
+    text += static_cast<char>('0' + failure.stack);
+    text += " wurde nicht gespeichert (";
+    text += DisplayForm(StackFileName(index_name, failure.stack)).view();
+    text += "): ";
   }
-  const WriteReport report = WriteStack(file, stack);
-  if (report.error != 0) AbortProgram(report.error);
-  if (report.unfit_question) {
+  if (failure.copying) {
+    text += Text255("Fehler ") + std::to_string(failure.error) + " beim Kopieren der alten Datei.";
+  } else if (failure.error != 0) {
+    text += ErrorText(failure.error).view();
+  } else if (failure.unfit_question) {
     // Enough of the question to find the card, so that the box keeps the
     // stack's name in view.
-    const std::string_view q = report.unfit_question->view();
+    const std::string_view q = failure.unfit_question->view();
     const bool cut = q.size() > kQuestionShown;
-    ShowError(ui, NotSavedMessage(index_name, stack.number) + ": Die Karte \"" +
-                      DisplayForm(q.substr(0, kQuestionShown)).view() + (cut ? "...\"" : "\"") +
-                      " pa\xE1t nicht in eine Zeile.");
+    text += "Die Karte \"";
+    text += DisplayForm(q.substr(0, kQuestionShown)).view();
+    text += cut ? "...\"" : "\"";
+    text += " pa\xE1t nicht in eine Zeile.";
   }
-}
-
-void SaveCardIndex(Tui& ui, CardIndex& index) {
-  for (int n = 0; n < kStackCount; ++n) {
-    if (index.keep_original[n]) {
-      if (!KeepOriginal(ui, index.index_name, n)) continue;
-      index.keep_original[n] = false;
-    }
-    SaveStack(ui, index.index_name, *index.stacks[n]);
-  }
+  text += failure.unchanged ? " Keine Datei wurde ge\x84ndert."
+                            : " Das Speichern wird beim n\x84"
+                              "chsten \x99"
+                              "ffnen der Kartei beendet.";
+  return text;
 }
 
 void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
   Console& con = ui.console;
   Windows& w = ui.tk.windows;
-  SetTitle(w.work, " Eingabedateien ");
-  OpenWindow(ui, w.work);
-  con.WriteText("Gib den Namen der Kartei ein.");
-  con.WriteNewLine();
-  con.WriteText(
-      "(\x9A"
-      "blicherweise die Anfangsbuchstaben");
-  con.WriteNewLine();
-  con.WriteText("der beiden Sprachen)");
-  con.WriteNewLine();
-  // A longer name would be cut in the file names, so that stacks would
-  // share a file or read another one.
-  Text255 name = index.index_name;
-  for (;;) {
-    const EditResult edit = EditLine(ui, name, 1, {.replace_initial_text = true});
-    if (edit.cancelled) {
-      if (starting_up) ExitProgram(0);
-      name = index.index_name;
-      break;
-    }
-    name = edit.text;
-    if (name.size() <= kIndexNameLimit) break;
+  do {
+    SetTitle(w.work, " Eingabedateien ");
+    OpenWindow(ui, w.work);
+    con.WriteText("Gib den Namen der Kartei ein.");
     con.WriteNewLine();
-    ErrorLine(ui,
-              "Der Name darf h\x94"
-              "chstens " +
-                  std::to_string(kIndexNameLimit) + " Zeichen lang sein.");
-  }
-  index.index_name = name;
+    con.WriteText(
+        "(\x9A"
+        "blicherweise die Anfangsbuchstaben");
+    con.WriteNewLine();
+    con.WriteText("der beiden Sprachen)");
+    con.WriteNewLine();
+    // A longer name would be cut in the file names, so that stacks would
+    // share a file or read another one.
+    Text255 name = index.index_name;
+    for (;;) {
+      const EditResult edit = EditLine(ui, name, 1, {.replace_initial_text = true});
+      if (edit.cancelled) {
+        if (starting_up) ExitProgram(0);
+        name = index.index_name;
+        break;
+      }
+      name = edit.text;
+      if (name.size() <= kIndexNameLimit) break;
+      con.WriteNewLine();
+      ErrorLine(ui,
+                "Der Name darf h\x94"
+                "chstens " +
+                    std::to_string(kIndexNameLimit) + " Zeichen lang sein.");
+    }
+    index.index_name = name;
+  } while (!ClaimCardIndex(ui, index));
   for (int n = 0; n < kStackCount; ++n) LoadStack(ui, index, n);
   CloseWindow(ui, w.work);
   ActivateWindow(ui, w.banner, 1, 1, -1, -1);

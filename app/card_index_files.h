@@ -4,11 +4,16 @@
 // prompts and boxes around them. The files themselves are cards/stack_file.h.
 //
 // A stack file that exists but cannot be opened is asked for by name; a read
-// or write error on an open file ends the program with its code.
+// error on an open file ends the program with its code. A save that fails
+// never does: it changes no file, and the learner is told which stack and
+// why, and can save again once the cause is gone.
 
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "cards/card_index.h"
+#include "cards/index_save.h"
 #include "platform/text_file.h"
 #include "tui/toolkit.h"
 
@@ -24,29 +29,32 @@ bool OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int num
 // Makes index.stacks[number] a new stack holding the cards of its file;
 // empty, silently, when there is none. Once the file is read, a box tells
 // what no card holds (lines cut at 255 characters, text after a Ctrl-Z),
-// and the stack is marked in index.keep_original; then each line without TAB,
+// and the stack is marked in index.keep_original, so that the next save
+// keeps the old file's bytes in a side file; then each line without TAB,
 // kept whole as a question, is named in an error box, in file order, until
 // the learner leaves the rest of them out with Esc.
 void LoadStack(Tui& ui, CardIndex& index, int number);
-// Before the first save over a stack file that lost text on reading: copies
-// the file's old bytes to a side file next to it (platform/side_file.h).
-// False, with the learner told, when the copy failed; the stack file must
-// then stay as it is.
-bool KeepOriginal(Tui& ui, std::string_view index_name, int number);
-// Writes the stack, from the card after its current card to the current
-// card, replacing its file only once all of it is on disk. A stack that
-// cannot be written (the output-name question left with Esc, or a card that
-// does not fit a line) keeps its old file, and the learner is told.
-void SaveStack(Tui& ui, std::string_view index_name, const Stack& stack);
-// Saves the seven stacks; a stack marked in keep_original is saved only once
-// KeepOriginal has copied its file, which clears the mark.
-void SaveCardIndex(Tui& ui, CardIndex& index);
+// Saves the seven stacks as one unit (cards/index_save.h), each from the
+// card after its current card to the current card; a file that cannot be
+// opened is asked for by name. Gives what stopped it, with no file
+// replaced: a write error, a card that does not fit a line, a side file
+// that could not be made, or the output-name question left with Esc. Shows
+// nothing else. Once it landed, no stack is marked in keep_original.
+std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index);
+// The command "S": WriteCardIndex, and when it failed a box that says so.
+// True when the index was saved.
+bool SaveCardIndex(Tui& ui, CardIndex& index);
+// Which stack was not saved and why, for the learner.
+Text255 NotSavedMessage(std::string_view index_name, const SaveFailure& failure);
 
 // Asks for the index name (the present one is the proposal) and loads its
 // seven stacks; shows the name in the banner. A name whose stack file names
 // would pass the file dialog's 79 characters is refused on a red line and
 // asked for again. Esc at the name leaves it as it was; while the program is
 // starting up it ends the program instead, with nothing read or written.
+// The index is locked while it is open; one that another trainer holds, or
+// whose cut-off save cannot be finished, is refused with a box, and the name
+// is asked for again.
 void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up);
 // The command "W": drops the index in memory, unsaved changes and the
 // current card included, and chooses one anew.

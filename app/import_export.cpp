@@ -10,6 +10,8 @@
 
 #include "app/command_line.h"
 #include "cards/card_line.h"
+#include "cards/index_lock.h"
+#include "cards/index_save.h"
 #include "cards/stack_file.h"
 #include "platform/cp437.h"
 #include "platform/file_system.h"
@@ -233,6 +235,12 @@ bool LoadStacks(FileSystem& fs, std::string_view index_name, CardIndex& index, s
     if (!files[n]) continue;
     const std::string name = StackFileName(index_name, n);
     const ReadReport report = ReadStack(*files[n], *index.stacks[n]);
+    // Its old bytes go to a side file before the save replaces it.
+    if (report.Shortened()) {
+      err << "kiv: Von " << Quoted(name)
+          << " wurde nicht alles gelesen; die alte Datei bleibt als Kopie erhalten.\n";
+      index.keep_original[n] = true;
+    }
     for (const std::string& line : report.lines_without_tab) ReportLineWithoutTab(err, name, line);
     if (report.error != 0) {
       ReportUnreadable(err, name, report.error);
@@ -308,6 +316,12 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
     return kNothingDone;
   }
   LineReader reader(fs, handle);
+  IndexLock lock;
+  if (LockCardIndex(fs, request.index_name, lock) == kIndexInUse) {
+    err << "kiv: Die Kartei " << Quoted(request.index_name)
+        << " ist gerade in einem KIV geöffnet; nichts importiert.\n";
+    return kNothingDone;
+  }
   if (!LoadStacks(fs, request.index_name, index, err)) return kNothingDone;
 
   std::array<Count, kStackCount> added{};
@@ -338,36 +352,26 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
     return kNothingDone;
   }
 
-  // Every stack file to be written is opened first, so that one that cannot
-  // be written leaves all of them as they were.
-  std::array<std::unique_ptr<TextFile>, kStackCount> files;
-  for (int n = 0; n < kStackCount; ++n) {
-    if (added[n] == 0) continue;
-    const std::string name = StackFileName(request.index_name, n);
-    files[n] = std::make_unique<TextFile>(fs);
-    if (const int error = files[n]->Open(name, OpenMode::kWrite); error != 0) {
-      err << "kiv: Die Stapeldatei " << Quoted(name) << " lässt sich nicht schreiben ("
-          << ErrorText(error) << "); nichts importiert.\n";
-      return kNothingDone;
-    }
+  // The seven stack files as one unit, as the trainer saves them: all of
+  // them replaced, or none.
+  if (const std::optional<SaveFailure> failure = SaveStacks(fs, index)) {
+    err << "kiv: "
+        << (failure->stack < 0
+                ? "Die Datei " + Quoted(SaveRecordName(request.index_name))
+                : "Die Stapeldatei " + Quoted(StackFileName(request.index_name, failure->stack)))
+        << " wurde nicht geschrieben";
+    if (failure->error != 0) err << " (" << ErrorText(failure->error) << ")";
+    if (failure->unfit_question) err << " (eine Karte passt nicht in eine Zeile)";
+    err << (failure->unchanged ? "; nichts importiert.\n"
+                               : "; der Import wird beim nächsten Öffnen der Kartei beendet.\n");
+    return kNothingDone;
   }
-  std::string saved;
   Count imported = 0;
   std::string per_stack;
   for (int n = 0; n < kStackCount; ++n) {
-    if (!files[n]) continue;
-    const WriteReport report = WriteStack(*files[n], *index.stacks[n]);
-    if (report.error != 0 || report.unfit_question) {
-      err << "kiv: Die Stapeldatei " << Quoted(StackFileName(request.index_name, n))
-          << " wurde nicht geschrieben"
-          << (report.error != 0 ? " (" + ErrorText(report.error) + ")" : std::string()) << "; "
-          << (saved.empty() ? "nichts importiert" : "schon gespeichert: Stapel " + saved) << ".\n";
-      return kNothingDone;
-    }
-    const std::string stack = std::to_string(n);
-    saved += saved.empty() ? stack : ", " + stack;
-    per_stack +=
-        (per_stack.empty() ? "Stapel " : ", Stapel ") + stack + ": " + std::to_string(added[n]);
+    if (added[n] == 0) continue;
+    per_stack += (per_stack.empty() ? "Stapel " : ", Stapel ") + std::to_string(n) + ": " +
+                 std::to_string(added[n]);
     imported += added[n];
   }
   out << "kiv: " << Plural(static_cast<std::size_t>(imported), "Karte", "Karten") << " importiert"

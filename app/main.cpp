@@ -59,14 +59,13 @@ std::optional<std::string> EnterFolder(const std::string& folder) {
   std::_Exit(status);
 }
 
-[[noreturn]] void RunTrainer() {
+[[noreturn]] void RunTrainer(kiv::PosixFileSystem& files) {
   std::string error;
   std::unique_ptr<kiv::Terminal> terminal = kiv::OpenPosixTerminal(&error);
   if (!terminal) {
     std::fprintf(stderr, "kiv: %s\n", error.c_str());
     Finish(1);
   }
-  kiv::PosixFileSystem files;
   kiv::ProgramExit end{0, {}};
   try {
     kiv::Program* program = new kiv::Program(*terminal, files);
@@ -88,7 +87,9 @@ std::optional<std::string> EnterFolder(const std::string& folder) {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const kiv::CommandLine line = kiv::ParseCommandLine(args);
-  kiv::PosixFileSystem files;
+  // Before the terminal, which leaves the signals alone that the file
+  // services ignore. Long loads and saves end there when a signal asks.
+  kiv::PosixFileSystem files(kiv::ThrowOnEndSignal);
   switch (line.command) {
     case kiv::Command::kHelp:
       std::cout << kiv::Usage();
@@ -111,6 +112,6 @@ int main(int argc, char** argv) {
           Finish(kWrongCall);
         }
       }
-      RunTrainer();
+      RunTrainer(files);
   }
 }

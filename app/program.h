@@ -35,7 +35,8 @@ struct Program {
 };
 
 // Initialisation, start-up, the main loop and the shutdown; ends by throwing
-// ProgramExit like every other way out.
+// ProgramExit like every other way out. An end that asks for the index to
+// be saved first (ProgramExit::save_first) is saved here, without dialogs.
 [[noreturn]] void RunProgram(Program& program);
 
 }  // namespace kiv

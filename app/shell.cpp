@@ -1,11 +1,15 @@
 #include "app/shell.h"
 
+#include <optional>
+#include <string>
+
 #include "app/card_index_files.h"
 #include "app/commands.h"
 #include "app/main_menu.h"
 #include "base/program_exit.h"
 #include "drill/scheduler.h"
 #include "matcher/matcher.h"
+#include "platform/cp437.h"
 #include "tui/dialogs.h"
 #include "tui/windows.h"
 
@@ -18,6 +22,39 @@ const std::string_view kStartupEscapeTable =
 namespace {
 constexpr std::string_view kVersion = "Version " KIV_VERSION " (2026)";
 constexpr int kMatcherAnswerColumn = 50;
+// The status after the learner chose to end with the index not saved.
+constexpr int kEndedUnsaved = 1;
+
+// An index whose loading was cut off holds only some of its stacks: saving
+// it would empty the others' files.
+bool FullyLoaded(const CardIndex& index) {
+  for (const auto& stack : index.stacks)
+    if (!stack) return false;
+  return true;
+}
+
+// The one line for the normal screen that names the stack not saved.
+std::string NotSavedReport(const CardIndex& index, const SaveFailure& failure) {
+  return "KIV: " + Cp437ToUtf8(NotSavedMessage(index.index_name, failure));
+}
+
+bool EndWithoutSaving(Tui& ui, const Text255& why) {
+  constexpr std::string_view kQuestion = "\r\nOhne Speichern beenden?";
+  const YesNoAnswer answer = AskYesNo(
+      ui, Text255(why.view().substr(0, Text255::kCapacity - kQuestion.size())) + kQuestion);
+  return answer.yes && !answer.cancelled;
+}
+
+// A hang-up or a shutdown keeps the learner's work: the index is saved as
+// at a confirmed quit, with no one left to ask, so a stack that cannot be
+// written is named on the normal screen instead.
+[[noreturn]] void SaveAndEnd(Program& p, int code) {
+  if (FullyLoaded(p.index)) {
+    if (const std::optional<SaveFailure> failure = SaveStacks(p.ui.files, p.index))
+      throw ProgramExit{code, NotSavedReport(p.index, *failure)};
+  }
+  ExitProgram(code);
+}
 }  // namespace
 
 void InitialiseServices(Program& p) {
@@ -81,20 +118,29 @@ bool RunCycle(Program& p) {
 }
 
 void ShutDown(Program& p) {
-  SaveCardIndex(p.ui, p.index);
+  const std::optional<SaveFailure> failure = WriteCardIndex(p.ui, p.index);
+  if (failure && !EndWithoutSaving(p.ui, NotSavedMessage(p.index.index_name, *failure))) return;
   Console& con = p.console;
   con.SetTextMode();
   con.SetWindow(1, 1, kScreenColumns, kScreenRows - 1);
   con.SetTextAttribute(7);
+  if (failure) throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index, *failure)};
   ExitProgram(0);
 }
 
 void RunProgram(Program& p) {
   InitialiseServices(p);
-  StartUp(p);
-  while (!RunCycle(p)) {
+  try {
+    StartUp(p);
+    for (;;) {
+      while (!RunCycle(p)) {
+      }
+      ShutDown(p);
+    }
+  } catch (const ProgramExit& e) {
+    if (!e.save_first) throw;
+    SaveAndEnd(p, e.code);
   }
-  ShutDown(p);
 }
 
 }  // namespace kiv

@@ -16,6 +16,9 @@ void StartUp(Program& p);
 void Dispatch(Program& p);
 // One pass of the main loop; true when the learner confirmed the quit.
 bool RunCycle(Program& p);
-[[noreturn]] void ShutDown(Program& p);
+// Saves the index and ends with status 0. When the save fails, the learner
+// is asked whether to end without it: yes ends with status 1 and the stack
+// named on the normal screen, no returns to the main loop.
+void ShutDown(Program& p);
 
 }  // namespace kiv

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/text255.h"
+#include "cards/index_lock.h"
 
 namespace kiv {
 
@@ -79,6 +80,8 @@ struct CardIndex {
   // a Ctrl-Z): before the first save over such a file, its old bytes are
   // copied to a side file, so nothing of it is lost.
   std::array<bool, kStackCount> keep_original{};
+  // Held on the index's files while it is open (cards/index_lock.h).
+  IndexLock lock;
 };
 
 std::unique_ptr<Stack> MakeStack(std::uint8_t number);

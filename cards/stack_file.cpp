@@ -42,11 +42,7 @@ WriteReport WriteStack(TextFile& file, const Stack& stack) {
     report.error = file.WriteLine(*line);
     return report.error != 0;
   });
-  if (report.error != 0 || report.unfit_question) {
-    file.Discard();
-  } else {
-    report.error = file.Close();
-  }
+  if (report.error != 0 || report.unfit_question) file.Discard();
   return report;
 }
 

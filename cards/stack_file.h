@@ -49,13 +49,14 @@ struct WriteReport {
   // The question of the first card that fits no line; the file was then
   // dropped, the old one left as it was.
   std::optional<Text255> unfit_question;
-  // The write or close error that stopped writing; the old file is left as
-  // it was. 0 when none.
+  // The write error that stopped writing; the old file is left as it was.
+  // 0 when none.
   int error = 0;
 };
 // Writes the stack to the file opened for writing, from the card after its
-// current card to the current card, and closes the file, which replaces the
-// old one only once all of it is on disk. The current mark does not move.
+// current card to the current card; the current mark does not move. The
+// file stays open for the caller to put in place (TextFile::HandOver, or
+// Close); after a problem it is dropped.
 WriteReport WriteStack(TextFile& file, const Stack& stack);
 
 }  // namespace kiv

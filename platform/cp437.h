@@ -23,10 +23,10 @@ std::string_view Cp437Utf8(std::uint8_t c);
 // map to the same byte.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t u);
 
-// File names: the program's names are code page 437, the system's UTF-8.
-// A name goes to the system with every byte as the UTF-8 of its glyph (the
-// control range as its pictures, so "\x01" becomes the smiley); ASCII stays
-// as it is.
+// A text's glyphs in UTF-8: for file names (the program's names are code
+// page 437, the system's UTF-8) and for messages on the normal screen. Every
+// byte becomes the UTF-8 of its glyph (the control range its pictures, so
+// "\x01" becomes the smiley); ASCII stays as it is.
 std::string Cp437ToUtf8(std::string_view text);
 // A name from the system, for the screen: a character without a code page
 // 437 form, an ASCII control and each byte that is not UTF-8 become '?'.

@@ -42,6 +42,8 @@ class KeyDecoder {
   // into a longer key. The caller then waits a short time for more and calls
   // TimeOut() if none arrive.
   bool NeedsMore() const { return ready_.empty() && start_ < pending_.size(); }
+  // Whether bytes or keys are held that Next() has not given yet.
+  bool Holds() const { return !ready_.empty() || start_ < pending_.size(); }
   // No more bytes came in time: the held bytes are taken as they stand (a
   // lone ESC is the Esc key, ESC and "[" is Alt-[, an unfinished sequence or
   // character is an unmapped key).

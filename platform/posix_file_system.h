@@ -1,5 +1,9 @@
 #pragma once
 // The real file services, on POSIX calls.
+//
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG like any
+// other write error instead of ending the process: the first
+// PosixFileSystem ignores SIGXFSZ for the rest of the run.
 
 #include "platform/file_system.h"
 
@@ -7,21 +11,31 @@ namespace kiv {
 
 class PosixFileSystem : public FileSystem {
  public:
+  // checkpoint, when given, runs before every read and write of file data,
+  // so that a long load or save can be ended from outside: it may throw.
+  explicit PosixFileSystem(void (*checkpoint)() = nullptr);
+
   int OpenForReading(const std::string& path, Handle& out) override;
   int OpenForAppending(const std::string& path, Handle& out) override;
   int CreateNew(const std::string& path, Handle& out) override;
-  int CreateTemporary(const std::string& near, Handle& out, std::string& path) override;
   int Read(Handle h, char* buffer, std::size_t size, std::size_t& got) override;
   int Write(Handle h, const char* data, std::size_t size) override;
+  int StartSync(Handle h) override;
   int Sync(Handle h) override;
+  int SyncFolderOf(const std::string& path) override;
   int Close(Handle h) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
-  int SetMode(const std::string& path, std::uint32_t mode) override;
+  int SetMode(Handle h, std::uint32_t mode) override;
+  int SetOwner(Handle h, std::uint32_t owner, std::uint32_t group) override;
+  int Lock(const std::string& path, Handle& out) override;
   FileInfo Stat(const std::string& path) override;
   int CheckWritable(const std::string& path) override;
   std::string ResolveLinks(const std::string& path) override;
   std::string CurrentDirectory() override;
+
+ private:
+  void (*checkpoint_)();
 };
 
 }  // namespace kiv

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/program_exit.h"
 #include "platform/key_decoder.h"
@@ -38,6 +39,7 @@ constexpr unsigned kLongestToneMs = 120;
 struct SignalShared {
   volatile std::sig_atomic_t open = 0;  // set up, so it must be restored
   volatile std::sig_atomic_t end_signal = 0;
+  volatile std::sig_atomic_t ending = 0;  // an end signal has been acted on
   volatile std::sig_atomic_t continued = 0;
   volatile std::sig_atomic_t resized = 0;
   int wake = -1;  // write end of the self-pipe that interrupts a wait
@@ -51,9 +53,21 @@ SignalShared shared;
 
 constexpr std::array kEndSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
-constexpr std::size_t kSignalCount =
-    kEndSignals.size() + kCrashSignals.size() + kOtherSignals.size();
+
+// Every other signal whose default action ends the process, the real-time
+// ones included: none may leave the terminal raw.
+std::vector<int> FatalSignals() {
+  std::vector<int> signals = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                              SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP,   SIGIO};
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  return signals;
+}
 
 // Async-signal-safe: write(2) until done or failed.
 void WriteRaw(const char* data, std::size_t size) {
@@ -97,7 +111,7 @@ void OnContinue(int) {
 
 // Installed with SA_RESETHAND: raising again ends the process the way the
 // signal would have, core dump included.
-void OnCrash(int sig) {
+void OnFatal(int sig) {
   RestoreFound();
   shared.open = 0;
   raise(sig);
@@ -126,6 +140,11 @@ void RestoreAtExit() {
   RestoreFound();
 }
 
+[[noreturn]] void EndBy(int sig) {
+  shared.ending = 1;
+  throw EndSignalExit(sig);
+}
+
 class PosixTerminal final : public Terminal {
  public:
   PosixTerminal(TerminalProfile profile, const termios& found, int wake_read);
@@ -146,6 +165,7 @@ class PosixTerminal final : public Terminal {
   void Send(std::string_view bytes);
   void Sleep(unsigned ms);
   void DrainWake();
+  bool InputPending();
 
   TerminalProfile profile_;
   termios raw_{};
@@ -157,9 +177,11 @@ class PosixTerminal final : public Terminal {
   int columns_ = kScreenColumns;
   int rows_ = kScreenRows;
   int wake_read_;
+  // A tone has sounded since the program last waited for keys with none
+  // there: in a burst of keys, only the first refused one rings.
+  bool toned_since_wait_ = false;
   std::unique_ptr<char[]> signal_stack_;
-  std::array<int, kSignalCount> signals_{};
-  std::array<struct sigaction, kSignalCount> old_actions_{};
+  std::vector<std::pair<int, struct sigaction>> old_actions_;
 };
 
 PosixTerminal::PosixTerminal(TerminalProfile profile, const termios& found, int wake_read)
@@ -171,6 +193,7 @@ PosixTerminal::PosixTerminal(TerminalProfile profile, const termios& found, int 
   shared.leave_size = std::min(profile_.leave.size(), shared.leave.size());
   std::memcpy(shared.leave.data(), profile_.leave.data(), shared.leave_size);
   shared.end_signal = 0;
+  shared.ending = 0;
   shared.continued = 0;
   shared.resized = 0;
 
@@ -195,8 +218,7 @@ PosixTerminal::~PosixTerminal() {
   Send(profile_.leave);
   tcsetattr(kInput, TCSADRAIN, &shared.found);
   shared.open = 0;
-  for (std::size_t i = 0; i < signals_.size(); ++i)
-    sigaction(signals_[i], &old_actions_[i], nullptr);
+  for (const auto& [sig, old] : old_actions_) sigaction(sig, &old, nullptr);
   stack_t off{};
   off.ss_flags = SS_DISABLE;
   sigaltstack(&off, nullptr);
@@ -215,18 +237,23 @@ void PosixTerminal::InstallHandlers() {
   stack.ss_size = kStackSize;
   sigaltstack(&stack, nullptr);
 
-  std::size_t n = 0;
   const auto install = [&](int sig, void (*handler)(int), int flags) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    // Whoever started the program meant it (nohup, a background job; the
+    // file services ignore SIGXFSZ so that a write gives EFBIG instead).
+    if (old.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
-    signals_[n] = sig;
-    sigaction(sig, &action, &old_actions_[n]);
-    ++n;
+    sigaction(sig, &action, nullptr);
+    old_actions_.emplace_back(sig, old);
   };
+  constexpr int kFatalFlags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
   for (int sig : kEndSignals) install(sig, OnEndSignal, SA_RESTART);
-  for (int sig : kCrashSignals) install(sig, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  for (int sig : kCrashSignals) install(sig, OnFatal, kFatalFlags);
+  for (int sig : FatalSignals()) install(sig, OnFatal, kFatalFlags);
   install(SIGTSTP, OnStop, SA_RESTART);
   install(SIGCONT, OnContinue, SA_RESTART);
   install(SIGWINCH, OnResize, SA_RESTART);
@@ -264,10 +291,7 @@ void PosixTerminal::Redraw() {
 }
 
 void PosixTerminal::HandleSignals() {
-  if (const int sig = shared.end_signal; sig != 0) {
-    shared.end_signal = 0;
-    throw ProgramExit{128 + sig, {}};
-  }
+  ThrowOnEndSignal();
   bool redraw = false;
   if (shared.continued != 0) {
     shared.continued = 0;
@@ -302,11 +326,13 @@ RawKey PosixTerminal::ReadKey() {
       if (too_small_ && !ends) continue;
       return *key;
     }
+    const bool escape = decoder_.NeedsMore();
+    if (!escape && !InputPending()) toned_since_wait_ = false;
     std::array<pollfd, 2> fds = {{{kInput, POLLIN, 0}, {wake_read_, POLLIN, 0}}};
-    const int ready = poll(fds.data(), fds.size(), decoder_.NeedsMore() ? kEscapeTimeoutMs : -1);
+    const int ready = poll(fds.data(), fds.size(), escape ? kEscapeTimeoutMs : -1);
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      throw ProgramExit{128 + SIGHUP, {}};
+      EndBy(SIGHUP);
     }
     if (ready == 0) {
       decoder_.TimeOut();
@@ -320,7 +346,7 @@ RawKey PosixTerminal::ReadKey() {
         decoder_.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The terminal is gone, as after a hang-up.
-        throw ProgramExit{128 + SIGHUP, {}};
+        EndBy(SIGHUP);
       }
     }
   }
@@ -329,15 +355,25 @@ RawKey PosixTerminal::ReadKey() {
 void PosixTerminal::Tone(unsigned hz, unsigned ms) {
   HandleSignals();
   if (hz <= 18) return;
-  std::string bytes;
-  if (profile_.render.linux_console) {
-    // The console's own speaker, with pitch and length.
-    bytes = "\x1b[10;" + std::to_string(hz) + "]\x1b[11;" + std::to_string(ms) + "]";
+  // Pasted text or keys typed ahead that are refused ring once, not once
+  // each, and never hold up the keys behind them.
+  const bool keys_waiting = InputPending();
+  if (keys_waiting && toned_since_wait_) return;
+  toned_since_wait_ = true;
+  if (!profile_.render.linux_console) {
+    Send("\a");  // a bell has no length to wait for
+    return;
   }
-  bytes += '\a';
-  Send(bytes);
+  // The console's own speaker, with pitch and length; it plays on by itself.
+  Send("\x1b[10;" + std::to_string(hz) + "]\x1b[11;" + std::to_string(ms) + "]\a");
   // Keeps tones that follow each other apart, as the speaker would.
-  Sleep(std::min(ms, kLongestToneMs));
+  if (!keys_waiting) Sleep(std::min(ms, kLongestToneMs));
+}
+
+bool PosixTerminal::InputPending() {
+  if (decoder_.Holds()) return true;
+  pollfd in{kInput, POLLIN, 0};
+  return poll(&in, 1, 0) > 0;
 }
 
 void PosixTerminal::Sleep(unsigned ms) {
@@ -378,6 +414,11 @@ void PosixTerminal::Send(std::string_view bytes) {
 }
 
 }  // namespace
+
+void ThrowOnEndSignal() {
+  const int sig = shared.end_signal;
+  if (sig != 0 && shared.ending == 0) EndBy(sig);
+}
 
 std::unique_ptr<Terminal> OpenPosixTerminal(std::string* error) {
   if (isatty(kInput) == 0 || isatty(kOutput) == 0) {

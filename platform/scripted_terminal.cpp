@@ -10,9 +10,10 @@ void ScriptedTerminal::Present(const ScreenImage& screen) {
 
 RawKey ScriptedTerminal::ReadKey() {
   if (keys_.empty()) throw ProgramExit{kScriptExhausted, {}};
-  const RawKey key = keys_.front();
+  const Entry next = keys_.front();
   keys_.pop_front();
-  return key;
+  if (next.signal != 0) throw EndSignalExit(next.signal);
+  return next.key;
 }
 
 void ScriptedTerminal::Tone(unsigned hz, unsigned ms) {

@@ -1,7 +1,8 @@
 #pragma once
 // A terminal for tests: keys come from a queue, tones are recorded, and the
 // last presented screen is kept. When the queue is empty, ReadKey ends the run
-// with ProgramExit{kScriptExhausted}, so a test can never hang.
+// with ProgramExit{kScriptExhausted}, so a test can never hang. An end signal
+// in the queue ends the run at that key wait as the real terminal would.
 
 #include <deque>
 #include <vector>
@@ -22,13 +23,18 @@ class ScriptedTerminal : public Terminal {
   RawKey ReadKey() override;
   void Tone(unsigned hz, unsigned ms) override;
 
-  void Push(RawKey key) { keys_.push_back(key); }
+  void Push(RawKey key) { keys_.push_back({key, 0}); }
+  void PushSignal(int sig) { keys_.push_back({{}, sig}); }
   bool Exhausted() const { return keys_.empty(); }
   const std::vector<ToneRecord>& tones() const { return tones_; }
   const ScreenImage& presented() const { return presented_; }
 
  private:
-  std::deque<RawKey> keys_;
+  struct Entry {
+    RawKey key;
+    int signal;  // 0 for a key
+  };
+  std::deque<Entry> keys_;
   std::vector<ToneRecord> tones_;
   ScreenImage presented_;
 };

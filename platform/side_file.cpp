@@ -36,7 +36,7 @@ int CopyToNew(FileSystem& fs, const std::string& from, const std::string& to) {
     return rc;
   }
   const FileInfo info = fs.Stat(from);
-  rc = info.exists ? fs.SetMode(to, info.mode) : 0;
+  rc = info.exists ? fs.SetMode(out, info.mode) : 0;
   std::vector<char> buffer(kBufferSize);
   while (rc == 0) {
     std::size_t got = 0;

@@ -3,8 +3,10 @@
 // terminal (posix_terminal) and the scripted one for tests implement it;
 // nothing above this interface knows which one runs.
 
+#include <csignal>
 #include <cstdint>
 
+#include "base/program_exit.h"
 #include "platform/screen.h"
 
 namespace kiv {
@@ -21,6 +23,14 @@ struct RawKey {
   static constexpr RawKey Break() { return {Kind::kBreak, 0}; }
   friend bool operator==(const RawKey&, const RawKey&) = default;
 };
+
+// How an end signal ends the program: with status 128 + signal, and without
+// saving, like Ctrl-C; but a hang-up (SIGHUP, or the terminal gone) and
+// SIGTERM (a shutdown) come without the learner's doing, so the index is
+// saved first.
+inline ProgramExit EndSignalExit(int sig) {
+  return ProgramExit{128 + sig, {}, sig == SIGHUP || sig == SIGTERM};
+}
 
 class Terminal {
  public:

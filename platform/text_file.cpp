@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/file_replacement.h"
 #include "platform/file_system.h"
 
 namespace kiv {
@@ -191,12 +192,17 @@ int TextFile::Open(std::string_view name, OpenMode mode) {
       rc = f.fs.CheckWritable(target);
       if (rc != 0) break;
       const FileInfo old = f.fs.Stat(target);
-      rc = f.fs.CreateTemporary(target, f.handle, f.temp);
+      std::string temp = TemporaryFor(target);
+      rc = f.fs.CreateNew(temp, f.handle);
       if (rc != 0) break;
-      if (old.exists) rc = f.fs.SetMode(f.temp, old.mode);
+      f.temp = std::move(temp);
+      if (old.exists) {
+        // Only root may give a file away; anyone else keeps what is allowed.
+        f.fs.SetOwner(f.handle, old.owner, old.group);
+        rc = f.fs.SetMode(f.handle, old.mode);
+      }
       if (rc != 0) {
         f.DropTemporary();
-        f.temp.clear();
         break;
       }
       f.target = std::move(target);
@@ -301,17 +307,24 @@ int TextFile::Close() {
       break;
     }
     case OpenMode::kWrite: {
-      rc = f.Flush();
-      if (rc == 0) rc = f.fs.Sync(f.handle);
-      if (rc != 0) {
-        f.DropTemporary();
-        break;
-      }
-      rc = f.fs.Close(f.handle);
-      if (rc == 0) rc = f.fs.Rename(f.temp, f.target);
-      if (rc != 0) f.fs.Remove(f.temp);
-      break;
+      FileReplacement alone(f.fs);
+      rc = HandOver(alone);
+      if (rc == 0) rc = alone.Commit({}).error;
+      return rc;
     }
+  }
+  f.Reset();
+  return rc;
+}
+
+int TextFile::HandOver(FileReplacement& into) {
+  Impl& f = *impl_;
+  if (!f.open || f.mode != OpenMode::kWrite) return EBADF;
+  const int rc = f.Flush();
+  if (rc != 0) {
+    f.DropTemporary();
+  } else {
+    into.Add(f.handle, std::move(f.temp), std::move(f.target));
   }
   f.Reset();
   return rc;

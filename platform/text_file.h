@@ -13,10 +13,13 @@
 // encoding, UTF-8 (cp437.h), so the seam below works in the system's names.
 //
 // Opening for writing never destroys the old file: the text goes to a
-// temporary file in the same folder, which Close() flushes to disk and
-// renames over the target (through a symbolic link to its target, keeping
-// the old permission bits). Until then, and after any error, the old file is
-// untouched and no temporary file remains.
+// temporary file in the same folder (platform/file_replacement.h), which
+// Close() flushes to disk and renames over the target, or which HandOver()
+// gives to a FileReplacement that puts several files in place at once. A
+// symbolic link is written through to its target when that is a plain file
+// or does not exist yet; the new file keeps the old one's permission bits
+// and, where the system allows, its owner and group. Until then, and after
+// any error, the old file is untouched and no temporary file remains.
 //
 // Every operation gives 0 or an error code: 2 when the file does not exist,
 // otherwise the system's error number.
@@ -32,6 +35,7 @@
 namespace kiv {
 
 class FileSystem;
+class FileReplacement;
 
 enum class OpenMode : std::uint8_t { kRead = 0, kWrite = 1, kAppend = 2 };
 
@@ -59,6 +63,10 @@ class TextFile {
   int WriteLine(std::string_view text);  // text, CR LF
   // Reading: closes. Writing: flushes, syncs and replaces the target.
   int Close();
+  // Writing: flushes and gives the temporary, still open, to `into`, which
+  // replaces the target together with its other files; the TextFile is
+  // closed after it. On an error the temporary is dropped.
+  int HandOver(FileReplacement& into);
   // Writing: drops what was written; the old file stays as it was.
   void Discard();
 

@@ -1,6 +1,10 @@
 #include "app/card_index_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "cards/index_save.h"
 #include "cards/stack_file.h"
 #include "tests/support/card_strings.h"
 #include "tests/support/faulty_file_system.h"
@@ -287,8 +292,8 @@ TEST_F(CardIndexFilesTest, AFailedCopyKeepsTheStackFileUntilACopyIsMade) {
               std::string::npos)
         << d.MessageText();
     EXPECT_EQ(ReadBytes(d.File(0)), bytes);
-    EXPECT_EQ(ReadBytes(d.File(1)), "gut\tgood\t\r\n");  // the other stacks are saved
-    EXPECT_EQ(d.dir.Names().size(), 7u);                 // no side file left
+    // The stacks are saved as one unit: none is, and no side file is left.
+    EXPECT_EQ(d.dir.Names(), std::vector<std::string>{"dp-0.kiv"});
     // The next save tries again.
     ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
     EXPECT_EQ(ReadBytes(d.File(0) + ".orig"), bytes);
@@ -316,73 +321,215 @@ std::string OldStackBytes(int n) {
   for (int i = 0; i <= n + 1; ++i) bytes += "Frage " + std::to_string(i) + "\tAntwort\t\r\n";
   return bytes;
 }
+std::string NewStackBytes(int n) {
+  const std::string old = OldStackBytes(n);
+  const std::size_t first = old.find("\r\n") + 2;
+  return old.substr(first) + old.substr(0, first);
+}
 
-TEST(CardIndexFilesFaults, AFaultAtAnyStepOfASaveKeepsTheFilesNotYetWritten) {
-  std::array<std::string, kStackCount> fresh;
-  // calls[n][step]: calls of the step once stacks 0..n are written.
-  std::array<std::array<int, kFileStepCount>, kStackCount> calls{};
+// A desk with the old index on disk, loaded, and the marks moved on.
+void LoadMovedIndex(Desk& d) {
+  for (int n = 0; n < kStackCount; ++n) WriteBytes(d.File(n), OldStackBytes(n));
+  ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
+  for (auto& stack : d.index.stacks) NextCard(*stack);
+}
+
+// Whether every stack file holds what `bytes` gives for it.
+template <class Bytes>
+bool IndexIs(const Desk& d, Bytes bytes) {
+  for (int n = 0; n < kStackCount; ++n)
+    if (ReadBytes(d.File(n)) != bytes(n)) return false;
+  return true;
+}
+
+Strings StackFileNames() {
+  Strings names;
+  for (int n = 0; n < kStackCount; ++n) names.push_back(StackFileName("dp", n));
+  return names;
+}
+
+TEST(CardIndexFilesFaults, AFaultAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewIndex) {
+  std::array<int, kFileStepCount> calls{};
   {
     Desk d;
-    for (int n = 0; n < kStackCount; ++n) WriteBytes(d.File(n), OldStackBytes(n));
-    ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
+    LoadMovedIndex(d);
     d.files.ResetCounts();
-    for (int n = 0; n < kStackCount; ++n) {
-      NextCard(*d.index.stacks[n]);
-      ASSERT_EQ(d.s.Run([&] { SaveStack(d.ui, d.index.index_name, *d.index.stacks[n]); }),
-                Session::kReturned);
-      for (std::size_t st = 0; st < kFileStepCount; ++st)
-        calls[n][st] = d.files.Calls(static_cast<FileStep>(st));
-      fresh[n] = ReadBytes(d.File(n));
-      ASSERT_NE(fresh[n], OldStackBytes(n)) << n;
-    }
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+    ASSERT_TRUE(IndexIs(d, NewStackBytes));
+    for (std::size_t st = 0; st < kFileStepCount; ++st)
+      calls[st] = d.files.Calls(static_cast<FileStep>(st));
   }
   for (std::size_t st = 0; st < kFileStepCount; ++st) {
-    const auto step = static_cast<FileStep>(st);
-    if (step == FileStep::kRead) continue;
-    const int total = calls[kStackCount - 1][st];
-    ASSERT_GE(total, kStackCount) << kFileStepNames[st];
-    for (int nth = 1; nth <= total; ++nth) {
+    for (int nth = 1; nth <= calls[st]; ++nth) {
       SCOPED_TRACE(std::string(kFileStepNames[st]) + " #" + std::to_string(nth));
-      int failing = 0;
-      while (calls[failing][st] < nth) ++failing;
       Desk d;
-      for (int n = 0; n < kStackCount; ++n) WriteBytes(d.File(n), OldStackBytes(n));
-      ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
-      for (auto& stack : d.index.stacks) NextCard(*stack);
+      LoadMovedIndex(d);
       d.files.ResetCounts();
-      d.files.FailAt(step, nth, ENOSPC);
-      // A file that cannot be opened is asked for by name; Esc gives it up.
-      const bool at_open = step == FileStep::kCreateTemporary || step == FileStep::kSetMode;
-      if (at_open) d.s.Press({keys::kEsc, keys::kEnter});
-      const int status = d.s.Run([&] { SaveCardIndex(d.ui, d.index); });
-      if (at_open) {
-        EXPECT_EQ(status, Session::kReturned);
-        EXPECT_NE(
-            d.MessageText().find("Stapel " + std::to_string(failing) + " wurde nicht gespeichert"),
-            std::string::npos);
-      } else {
-        EXPECT_EQ(status, ENOSPC);
-        EXPECT_FALSE(d.s.report.empty());
+      d.files.FailAt(static_cast<FileStep>(st), nth, ENOSPC);
+      d.s.Press(keys::kEnter);  // for the box, if one comes
+      bool saved = false;
+      ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+      const std::string box = d.MessageText();
+      if (!saved) {
+        EXPECT_NE(box.find(" wurde nicht gespeichert ("), std::string::npos) << box;
+        EXPECT_NE(box.find("Der Datentr\x84ger ist voll."), std::string::npos) << box;
       }
-      for (int n = 0; n < kStackCount; ++n) {
-        const bool written = n < failing || (at_open && n > failing);
-        EXPECT_EQ(ReadBytes(d.File(n)), written ? fresh[n] : OldStackBytes(n)) << "stack " << n;
+      const bool unchanged = box.find("Keine Datei wurde ge\x84ndert.") != std::string::npos;
+      if (unchanged) {
+        EXPECT_TRUE(IndexIs(d, OldStackBytes));
       }
-      EXPECT_EQ(d.dir.Names().size(), 7u);  // no temporary file left
+      // The next start finishes or undoes whatever the save left.
+      ASSERT_EQ(RecoverInterruptedSave(d.files, d.index.index_name), 0);
+      EXPECT_TRUE(IndexIs(d, unchanged ? OldStackBytes : NewStackBytes));
+      EXPECT_EQ(d.dir.Names(), StackFileNames());
+      // The cards are all still there to be saved once the disk has room.
+      ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+      EXPECT_TRUE(saved);
+      EXPECT_TRUE(IndexIs(d, NewStackBytes));
+      EXPECT_EQ(d.dir.Names(), StackFileNames());
     }
   }
 }
 
+TEST(CardIndexFilesFaults, AKillAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewIndex) {
+  constexpr int kKilled = 77;
+  int steps = 0;
+  {
+    Desk d;
+    LoadMovedIndex(d);
+    d.files.before_step = [&](FileStep) { ++steps; };
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+  }
+  ASSERT_GT(steps, 40);
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed before step " + std::to_string(k));
+    Desk d;
+    LoadMovedIndex(d);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int step = 0;
+      d.files.before_step = [&](FileStep) {
+        if (++step == k) _exit(kKilled);
+      };
+      d.s.Run([&] { SaveCardIndex(d.ui, d.index); });
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), kKilled);
+    // The next start: the prompt proposes the same name.
+    Desk next;
+    next.index.index_name = d.index.index_name;
+    next.s.Press(keys::kEnter);
+    ASSERT_EQ(next.s.Run([&] { ChooseCardIndex(next.ui, next.index, true); }), Session::kReturned);
+    const bool old = IndexIs(d, OldStackBytes);
+    EXPECT_TRUE(old || IndexIs(d, NewStackBytes));
+    for (int n = 0; n < kStackCount; ++n) {
+      EXPECT_EQ(next.index.stacks[n]->size, n + 2);
+      // The current card is the one the old file or the new one ends with.
+      EXPECT_EQ(HeapTextView(next.index.stacks[n]->current->question),
+                "Frage " + std::to_string(old ? n + 1 : 0));
+    }
+    Strings names = StackFileNames();
+    names.push_back("dp.kiv-lock");
+    EXPECT_EQ(d.dir.Names(), names);
+  }
+}
+
+TEST_F(CardIndexFilesTest, AWriteErrorNamesTheStackAndWhyAndTheProgramGoesOn) {
+  struct Case {
+    int code;
+    const char* why;
+  };
+  for (const Case& c :
+       {Case{ENOSPC, "Der Datentr\x84ger ist voll."},
+        Case{EDQUOT, "Der zugeteilte Platz auf dem Datentr\x84ger ist aufgebraucht."},
+        Case{EFBIG, "Die Datei w\x81rde zu gro\xE1."}, Case{EIO, "Fehler 5."}}) {
+    Desk d;
+    LoadMovedIndex(d);
+    d.files.FailAt(FileStep::kWrite, 3, c.code);  // stack 2
+    d.s.Press(keys::kEnter);
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned) << c.code;
+    EXPECT_TRUE(d.s.terminal.Exhausted());
+    EXPECT_NE(d.MessageText().find("Stapel 2 wurde nicht gespeichert (" + d.File(2) +
+                                   "): " + c.why + " Keine Datei wurde ge\x84ndert."),
+              std::string::npos)
+        << d.MessageText();
+    EXPECT_TRUE(IndexIs(d, OldStackBytes)) << c.code;
+    EXPECT_EQ(d.dir.Names(), StackFileNames()) << c.code;
+  }
+}
+
+// A small file system of its own, where the disk really fills up; needs the
+// right to mount.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    std::filesystem::create_directory(mount_point_);
+    const std::string command =
+        "mount -t tmpfs -o size=256k kiv-test " + mount_point_ + " 2>/dev/null";
+    mounted_ = std::system(command.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) std::system(("umount " + mount_point_).c_str());
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& path() const { return mount_point_; }
+
+ private:
+  TempFolder dir_;
+  std::string mount_point_ = dir_ / "disk";
+  bool mounted_ = false;
+};
+
+TEST_F(CardIndexFilesTest, AFullDiskKeepsTheOldFilesUntilThereIsRoomAgain) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system is not permitted here";
+  index.index_name.Assign(disk.path() + "/dp");
+  std::string old;
+  while (old.size() < 60'000) old += "Frage\tAntwort\t\r\n";
+  WriteBytes(File(6), old);
+  WriteBytes(disk.path() + "/filler", std::string(150'000, 'x'));
+  ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
+  MakeCard(*index.stacks[6], "neu", "new", "");
+  s.Press(keys::kEnter);
+  bool saved = true;
+  ASSERT_EQ(s.Run([&] { saved = SaveCardIndex(ui, index); }), Session::kReturned);
+  EXPECT_FALSE(saved);
+  EXPECT_NE(MessageText().find("Stapel 6 wurde nicht gespeichert (" + File(6) +
+                               "): Der Datentr\x84ger ist voll."),
+            std::string::npos)
+      << MessageText();
+  EXPECT_EQ(ReadBytes(File(6)), old);
+  std::filesystem::remove(disk.path() + "/filler");
+  ASSERT_EQ(s.Run([&] { saved = SaveCardIndex(ui, index); }), Session::kReturned);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(ReadBytes(File(6)), old + "neu\tnew\t\r\n");
+}
+
 TEST_F(CardIndexFilesTest, AFileThatCannotBeWrittenIsAskedForByName) {
+  // What a link may lead to that a save must not replace lies apart.
+  TempFolder elsewhere;
+  const std::string fifo = elsewhere / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = elsewhere / "null";
+  const bool devices = ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
   struct Case {
     const char* what;
     int code;
   };
   for (const Case& c : {Case{"read-only file", EACCES}, Case{"folder in its place", EISDIR},
-                        Case{"folder without write permission", EACCES}}) {
+                        Case{"folder without write permission", EACCES},
+                        Case{"link to a FIFO", kNotAFile}, Case{"link to a device", kNotAFile}}) {
+    const std::string what = c.what;
+    if (what == "link to a device" && !devices) continue;  // mknod needs root
     Desk d;
     WriteBytes(d.File(0), "q\ta\t\r\n");
-    const std::string what = c.what;
     if (what == "read-only file") d.files.refused = {d.File(0)};
     if (what == "folder in its place") {
       std::filesystem::remove(d.File(0));
@@ -390,6 +537,10 @@ TEST_F(CardIndexFilesTest, AFileThatCannotBeWrittenIsAskedForByName) {
     }
     if (what == "folder without write permission") d.files.refused = {d.dir.path()};
     ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned) << c.what;
+    if (what.starts_with("link")) {
+      std::filesystem::remove(d.File(0));
+      std::filesystem::create_symlink(what == "link to a FIFO" ? fifo : device, d.File(0));
+    }
     // The question waits for a name.
     EXPECT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), kScriptExhausted) << c.what;
     const std::string screen = d.ScreenText();
@@ -403,11 +554,16 @@ TEST_F(CardIndexFilesTest, AFileThatCannotBeWrittenIsAskedForByName) {
     EXPECT_NE(screen.find("Ausgabe-Datei-Name"), std::string::npos) << c.what;
     EXPECT_EQ(d.s.Tones(), (std::vector<unsigned>{tone::kFileErrorHigh, tone::kFileErrorLow}))
         << c.what;
-    if (what != "folder in its place") {
+    if (what == "read-only file" || what == "folder without write permission") {
       EXPECT_EQ(ReadBytes(d.File(0)), "q\ta\t\r\n") << c.what;
     }
     EXPECT_EQ(d.dir.Names().size(), 1u) << c.what;
   }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  if (devices) {
+    EXPECT_TRUE(std::filesystem::is_character_file(device));
+  }
+  EXPECT_EQ(elsewhere.Names().size(), devices ? 2u : 1u);
 }
 
 TEST_F(CardIndexFilesTest, EscAtTheOutputNameTellsWhichStackWasNotSaved) {
@@ -418,15 +574,17 @@ TEST_F(CardIndexFilesTest, EscAtTheOutputNameTellsWhichStackWasNotSaved) {
   s.Press({keys::kEsc, keys::kEnter});
   ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index); }), Session::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
-  EXPECT_NE(MessageText().find("Stapel 3 wurde nicht gespeichert (" + File(3) + ")."),
+  EXPECT_NE(MessageText().find("Stapel 3 wurde nicht gespeichert (" + File(3) +
+                               "): Fehler 13. Keine Datei wurde ge\x84ndert."),
             std::string::npos)
       << MessageText();
-  EXPECT_EQ(ReadBytes(File(3)), OldStackBytes(3));
-  EXPECT_NE(ReadBytes(File(4)), OldStackBytes(4));  // the stacks after it are saved
-  EXPECT_EQ(dir.Names().size(), 7u);
+  // The stacks before and after it stay as well: a card that moved between
+  // them would otherwise be doubled or lost.
+  for (int n = 0; n < kStackCount; ++n) EXPECT_EQ(ReadBytes(File(n)), OldStackBytes(n)) << n;
+  EXPECT_EQ(dir.Names(), StackFileNames());
 }
 
-TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsItsStackUnsaved) {
+TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsTheIndexUnsaved) {
   struct Case {
     const char* what;
     std::string q, a, r;
@@ -439,6 +597,7 @@ TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsItsStackUnsaved) {
                         Case{"Ctrl-Z in the question", "q\x1A", "a", "", "\"q\x1A\""}}) {
     Desk d;
     WriteBytes(d.File(1), "alt\told\t\r\n");
+    WriteBytes(d.File(2), "");
     ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
     MakeCard(*d.index.stacks[1], c.q, c.a, c.r);
     MakeCard(*d.index.stacks[2], "gut", "good", "");
@@ -448,10 +607,79 @@ TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsItsStackUnsaved) {
     const std::string box = d.MessageText();
     EXPECT_NE(box.find("Stapel 1 wurde nicht gespeichert"), std::string::npos) << c.what;
     EXPECT_NE(box.find(c.shown), std::string::npos) << c.what << "\n" << box;
+    EXPECT_NE(box.find("Keine Datei wurde ge\x84ndert."), std::string::npos) << c.what;
     EXPECT_EQ(ReadBytes(d.File(1)), "alt\told\t\r\n") << c.what;
-    EXPECT_EQ(ReadBytes(d.File(2)), "gut\tgood\t\r\n") << c.what;
+    EXPECT_EQ(ReadBytes(d.File(2)), "") << c.what;
+    EXPECT_EQ(d.dir.Names(), (Strings{"dp-1.kiv", "dp-2.kiv"})) << c.what;
     EXPECT_EQ(d.index.stacks[1]->size, 2) << c.what;
   }
+}
+
+TEST_F(CardIndexFilesTest, AFifoOrADeviceInPlaceOfAStackFileIsReportedAndNotRead) {
+  TempFolder elsewhere;
+  const std::string fifo = elsewhere / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string target;  // a link to it stands in place of the stack file; empty: a FIFO itself
+  };
+  std::vector<Case> cases = {
+      {"FIFO", ""}, {"link to a FIFO", fifo}, {"link to /dev/zero", "/dev/zero"}};
+  const std::string device = elsewhere / "zero";
+  if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0)
+    cases.push_back({"device", device});
+  for (const Case& c : cases) {
+    Desk d;
+    if (c.target.empty()) {
+      ASSERT_EQ(::mkfifo(d.File(2).c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink(c.target, d.File(2));
+    }
+    d.s.Press(keys::kEsc);  // at the question for another name
+    EXPECT_EQ(d.s.Run([&] { d.LoadAll(); }), kNotAFile) << c.what;
+    const std::string screen = d.ScreenText();
+    EXPECT_NE(screen.find("Fehler " + std::to_string(kNotAFile) +
+                          " beim \x99"
+                          "ffnen von Datei " +
+                          d.File(2)),
+              std::string::npos)
+        << c.what << "\n"
+        << screen;
+    EXPECT_NE(screen.find("Eingabe-Datei-Name"), std::string::npos) << c.what;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+TEST_F(CardIndexFilesTest, ASecondTrainerOnTheSameIndexIsToldAndAskedForAnotherName) {
+  WriteBytes(File(0), "Hund\tdog\t\r\n");
+  WriteBytes(dir / "en-0.kiv", "Haus\thouse\t\r\n");
+  s.Press(keys::kEnter);
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), Session::kReturned);
+
+  Desk second;
+  second.index.index_name = index.index_name;
+  second.s.Press(keys::kEnter);  // the same name
+  second.s.Press(keys::kEnter);  // the box
+  second.s.Type(dir / "en").Press(keys::kEnter);
+  ASSERT_EQ(second.s.Run([&] { ChooseCardIndex(second.ui, second.index, true); }),
+            Session::kReturned);
+  EXPECT_TRUE(second.s.terminal.Exhausted());
+  EXPECT_NE(second.MessageText().find("Die Kartei " + File(0).substr(0, File(0).size() - 6) +
+                                      " ist gerade in einem anderen KIV ge\x94"
+                                      "ffnet."),
+            std::string::npos)
+      << second.MessageText();
+  EXPECT_EQ(HeapTextView(second.index.stacks[0]->current->question), "Haus");
+  EXPECT_EQ(HeapTextView(index.stacks[0]->current->question), "Hund");
+
+  // Once the first trainer has switched to another index, the second may
+  // have this one.
+  s.Type(dir / "fr").Press(keys::kEnter);
+  ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index); }), Session::kReturned);
+  second.s.Type(dir / "dp").Press(keys::kEnter);
+  ASSERT_EQ(second.s.Run([&] { SwitchCardIndex(second.ui, second.index); }), Session::kReturned);
+  EXPECT_TRUE(second.s.terminal.Exhausted());
+  EXPECT_EQ(HeapTextView(second.index.stacks[0]->current->question), "Hund");
 }
 
 TEST_F(CardIndexFilesTest, ChoosingShowsThePromptWithTheNameProposed) {
@@ -516,7 +744,9 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
     ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, true); }), Session::kReturned);
     EXPECT_EQ(d.index.index_name.view(), fits);
     EXPECT_EQ(Cards(*d.index.stacks[0]), Strings{"q|a|"});
-    EXPECT_EQ(d.dir.Names().size(), 1u);  // nothing made under a cut name
+    // The stack file and the lock on the index: nothing made under a cut name.
+    EXPECT_EQ(d.dir.Names(), (Strings{fits.substr(d.dir.path().size() + 1) + "-0.kiv",
+                                      fits.substr(d.dir.path().size() + 1) + ".kiv-lock"}));
   }
   // Esc at the question asked again keeps the name of before.
   Desk d;
@@ -547,6 +777,9 @@ TEST_F(CardIndexFilesTest, FileNamesAreUtf8OnDisk) {
         "\xC3\x9C"
         "bung-" +
         std::to_string(n) + ".kiv");
+  names.push_back(
+      "\xC3\x9C"
+      "bung.kiv-lock");  // the lock on the index, named alike
   EXPECT_EQ(dir.Names(), names);
   EXPECT_EQ(ReadBytes(utf8 + "-1.kiv"), "neu\tnew\t\r\n");
 }
@@ -573,7 +806,7 @@ TEST_F(CardIndexFilesTest, EscAfterSwitchingReloadsTheSameIndex) {
   EXPECT_EQ(Cards(*index.stacks[0]), (Strings{"q1|a|", "q2|a|"}));
   EXPECT_EQ(index.stacks[1]->size, 0);
   EXPECT_EQ(ReadBytes(File(0)), "q1\ta\t\r\nq2\ta\t\r\n");
-  EXPECT_EQ(dir.Names(), Strings{"dp-0.kiv"});
+  EXPECT_EQ(dir.Names(), (Strings{"dp-0.kiv", "dp.kiv-lock"}));
   EXPECT_EQ(s.Text(2, 2, 8), "Kartei: ");
 }
 

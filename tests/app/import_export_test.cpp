@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 
+#include "cards/index_save.h"
+#include "tests/support/card_strings.h"
 #include "tests/support/faulty_file_system.h"
 
 namespace kiv {
@@ -31,7 +34,7 @@ TEST(ImportExportTest, AFailingStepLeavesTheStackFilesAsTheyWere) {
     int nth;
     int error;
     std::string report;
-    bool stack_0_saved;
+    bool finished_later;  // the files were being put in place: the next open finishes
   };
   const Case cases[] = {
       // Stack 3's file takes two reads (the second finds its end), then
@@ -43,17 +46,21 @@ TEST(ImportExportTest, AFailingStepLeavesTheStackFilesAsTheyWere) {
       {FileStep::kRead, 1, EIO,
        "kiv: Die Stapeldatei „dp-3.kiv“ lässt sich nicht lesen (Fehler 5, Input/output error).\n",
        false},
-      {FileStep::kCreateTemporary, 2, ENOSPC,
-       "kiv: Die Stapeldatei „dp-3.kiv“ lässt sich nicht schreiben (Fehler 28, No space left on "
-       "device); nichts importiert.\n",
+      // The seven files are written in turn, then put in place together.
+      {FileStep::kCreate, 2, ENOSPC,
+       "kiv: Die Stapeldatei „dp-1.kiv“ wurde nicht geschrieben (Fehler 28, No space left on "
+       "device); nichts "
+       "importiert.\n",
        false},
       {FileStep::kSync, 1, EIO,
        "kiv: Die Stapeldatei „dp-0.kiv“ wurde nicht geschrieben (Fehler 5, Input/output error); "
-       "nichts importiert.\n",
+       "nichts "
+       "importiert.\n",
        false},
       {FileStep::kRename, 2, ENOSPC,
-       "kiv: Die Stapeldatei „dp-3.kiv“ wurde nicht geschrieben (Fehler 28, No space left on "
-       "device); schon gespeichert: Stapel 0.\n",
+       "kiv: Die Stapeldatei „dp-1.kiv“ wurde nicht geschrieben (Fehler 28, No space left on "
+       "device); der Import "
+       "wird beim nächsten Öffnen der Kartei beendet.\n",
        true},
   };
   for (const Case& c : cases) {
@@ -68,16 +75,24 @@ TEST(ImportExportTest, AFailingStepLeavesTheStackFilesAsTheyWere) {
     const int status = ImportCards(fs, {here / "in.txt", here / "dp", 0}, index, out, err);
     EXPECT_EQ(status, kNothingDone) << where;
     std::string report = c.report;
-    for (const char* name : {"in.txt", "dp-0.kiv", "dp-3.kiv"}) {
+    for (const char* name : {"in.txt", "dp-0.kiv", "dp-1.kiv", "dp-3.kiv"}) {
       const std::size_t at = report.find(name);
       if (at != std::string::npos) report.replace(at, std::string(name).size(), here / name);
     }
     EXPECT_EQ(err.str(), report) << where;
     EXPECT_EQ(out.str(), "") << where;
-    EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "alt\told\t\r\n") << where;
-    EXPECT_EQ(std::filesystem::exists(here / "dp-0.kiv"), c.stack_0_saved) << where;
-    const std::size_t files = c.stack_0_saved ? 3 : 2;  // no temporary file is left
-    EXPECT_EQ(here.Names().size(), files) << where;
+    if (!c.finished_later) {
+      EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "alt\told\t\r\n") << where;
+      // No temporary file is left, nothing is half put in place.
+      EXPECT_EQ(here.Names(), (test::Strings{"dp-3.kiv", "dp.kiv-lock", "in.txt"})) << where;
+      continue;
+    }
+    // The next open finishes the save: every card is there, once.
+    PosixFileSystem plain;
+    EXPECT_EQ(RecoverInterruptedSave(plain, here / "dp"), 0) << where;
+    EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "alt\told\t\r\nHund\tdog\t\r\n") << where;
+    const std::string zero = ReadBytes(here / "dp-0.kiv");
+    EXPECT_EQ(std::count(zero.begin(), zero.end(), '\n'), 5000) << where;
   }
 }
 

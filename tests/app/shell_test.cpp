@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include "platform/text_file.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/session.h"
@@ -11,8 +14,7 @@ namespace {
 
 // The whole program on the scripted terminal, with its card index in a
 // fresh folder (the name typed at the first prompt carries the path).
-class ShellTest : public ::testing::Test {
- protected:
+struct Shell {
   ScriptedSession& TypeIndexName(std::string_view name = "dp") {
     return s.Type(dir / std::string(name)).Press(keys::kEnter);
   }
@@ -23,6 +25,10 @@ class ShellTest : public ::testing::Test {
 
   TempFolder dir;
   Session s;
+};
+
+struct ShellTest : ::testing::Test, Shell {
+  using Shell::Run;  // not the Test's own
 };
 
 TEST_F(ShellTest, EscAtTheFirstIndexPromptEndsWithNothingReadOrWritten) {
@@ -53,9 +59,118 @@ TEST_F(ShellTest, DeclinedOrCancelledQuitGoesOnWithoutSaving) {
   s.Press(keys::kEsc).Press(keys::kEsc);        // Esc at the question: yes, but cancelled
   s.Type("!");                                  // accepted, does nothing
   EXPECT_EQ(Run(), kScriptExhausted);
-  EXPECT_TRUE(dir.Names().empty());
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"dp.kiv-lock"});  // nothing saved
   EXPECT_TRUE(s.Tones().empty());
   EXPECT_EQ(s.program.choice, 'E');  // the next proposal replaced the "!"
+}
+
+// What the message box showed at the last key wait, its interior rows
+// joined (each row without its trailing blanks).
+std::string MessageText(const Session& s) {
+  std::string all;
+  for (int row = 15; row <= 23; ++row) {
+    std::string text;
+    for (int x = 51; x < 80; ++x)
+      text += static_cast<char>(s.terminal.presented().cells[row - 1][x - 1].ch);
+    all += text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  return all;
+}
+
+TEST_F(ShellTest, AFailedSaveAtQuitAsksBeforeEndingWithoutIt) {
+  struct Case {
+    const char* answer;
+    int status;
+  };
+  for (const Case& c : {Case{"j", 1}, Case{"n", 0}, Case{"\x1B", 0}}) {
+    Shell t;
+    WriteBytes(t.File(2), "Hund\tdog\t\r\n");
+    t.s.files.FailAt(FileStep::kWrite, 1, ENOSPC);  // stack 2's, the first with cards
+    t.TypeIndexName().Press(keys::kEsc).Press(keys::kEnter);
+    t.s.Type(c.answer);
+    t.s.Press(keys::kEsc).Press(keys::kEnter);  // quitting again, if asked
+    EXPECT_EQ(t.Run(), c.status) << c.answer;
+    const std::string box = MessageText(t.s);
+    if (c.status == 1) {
+      const std::string file = t.File(2);
+      EXPECT_NE(box.find("Stapel 2 wurde nicht gespeichert (" + file +
+                         "): Der Datentr\x84ger ist voll. Keine Datei wurde ge\x84ndert." +
+                         "Ohne Speichern beenden?"),
+                std::string::npos)
+          << box;
+      EXPECT_EQ(t.s.report, "KIV: Stapel 2 wurde nicht gespeichert (" + file +
+                                "): Der Datentr\xC3\xA4ger ist voll. Keine Datei wurde "
+                                "ge\xC3\xA4ndert.");
+      EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"dp-2.kiv", "dp.kiv-lock"}));
+      EXPECT_EQ(t.s.console().TextAttribute(), 7);
+    } else {
+      // Back in the main loop; the second quit saved.
+      EXPECT_TRUE(t.s.report.empty()) << c.answer;
+      EXPECT_EQ(t.dir.Names().size(), 8u) << c.answer;
+    }
+    EXPECT_TRUE(t.s.terminal.Exhausted() || c.status == 1) << c.answer;
+  }
+}
+
+TEST_F(ShellTest, AHangUpOrAShutdownSavesTheIndexAndCtrlCDoesNot) {
+  struct Case {
+    int sig;
+    bool saved;
+  };
+  for (const Case& c :
+       {Case{SIGHUP, true}, Case{SIGTERM, true}, Case{SIGINT, false}, Case{SIGQUIT, false}}) {
+    Shell t;
+    WriteBytes(t.File(0), "Hund\tdog\t\r\nKatze\tcat\t\r\n");
+    t.TypeIndexName().Type("0");  // the drill asks "Hund" and waits for the answer
+    t.s.terminal.PushSignal(c.sig);
+    EXPECT_EQ(t.Run(), 128 + c.sig) << c.sig;
+    EXPECT_TRUE(t.s.report.empty()) << c.sig;
+    // The drill moved the stack's mark to the card it asks, so the file
+    // begins with the card after it.
+    EXPECT_EQ(ReadBytes(t.File(0)),
+              c.saved ? "Katze\tcat\t\r\nHund\tdog\t\r\n" : "Hund\tdog\t\r\nKatze\tcat\t\r\n")
+        << c.sig;
+    EXPECT_EQ(t.dir.Names().size(), c.saved ? 8u : 2u) << c.sig;
+  }
+}
+
+TEST_F(ShellTest, AShutdownInTheMiddleOfASaveSavesAgainWithoutDialogs) {
+  WriteBytes(File(0), "Hund\tdog\t\r\nKatze\tcat\t\r\n");
+  bool signalled = false;
+  s.files.before_step = [&](FileStep step) {
+    if (step == FileStep::kWrite && !signalled) {
+      signalled = true;
+      throw EndSignalExit(SIGTERM);
+    }
+  };
+  TypeIndexName().Type("0");
+  s.Press(keys::kEsc).Type("s");  // gives the card up: it goes back into stack 0
+  EXPECT_EQ(Run(), 128 + SIGTERM);
+  EXPECT_TRUE(signalled);
+  EXPECT_EQ(ReadBytes(File(0)), "Katze\tcat\t\r\nHund\tdog\t\r\n");
+  EXPECT_EQ(dir.Names().size(), 8u);  // seven stacks and the lock, nothing left over
+}
+
+TEST_F(ShellTest, AStackThatCannotBeSavedAtAHangUpIsNamedOnTheNormalScreen) {
+  WriteBytes(File(3), "Hund\tdog\t\r\n");
+  s.files.refused = {File(3)};
+  TypeIndexName().Type("s");  // the output-name question for stack 3 waits
+  s.terminal.PushSignal(SIGHUP);
+  EXPECT_EQ(Run(), 128 + SIGHUP);
+  EXPECT_EQ(s.report, "KIV: Stapel 3 wurde nicht gespeichert (" + File(3) +
+                          "): Fehler 13. Keine Datei wurde ge\xC3\xA4ndert.");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dp-3.kiv", "dp.kiv-lock"}));
+}
+
+TEST_F(ShellTest, AnEndSignalWhileLoadingSavesNothing) {
+  for (int n = 0; n < kStackCount; ++n) WriteBytes(File(n), "Hund\tdog\t\r\n");
+  s.files.before_step = [](FileStep step) {
+    if (step == FileStep::kRead) throw EndSignalExit(SIGHUP);
+  };
+  TypeIndexName();
+  EXPECT_EQ(Run(), 128 + SIGHUP);
+  for (int n = 0; n < kStackCount; ++n) EXPECT_EQ(ReadBytes(File(n)), "Hund\tdog\t\r\n") << n;
+  EXPECT_EQ(dir.Names().size(), 8u);
 }
 
 TEST_F(ShellTest, SwitchWithEscReloadsTheIndexAndDropsChanges) {

@@ -32,10 +32,13 @@ struct StackFileTest : ::testing::Test {
     EXPECT_TRUE(report.lines_without_tab.empty());
     return stack;
   }
+  // Writes the stack and, when that went well, puts the file in place.
   WriteReport Write(int n, const Stack& stack) {
     TextFile file(files);
     EXPECT_EQ(file.Open(File(n), OpenMode::kWrite), 0);
-    return WriteStack(file, stack);
+    WriteReport report = WriteStack(file, stack);
+    if (report.error == 0 && !report.unfit_question) report.error = file.Close();
+    return report;
   }
   void Save(int n, const Stack& stack) {
     const WriteReport report = Write(n, stack);

@@ -5,6 +5,7 @@
 // `stty -a` before and after the run and the exit status.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,31 +75,49 @@ bool Eventually(Condition condition) {
   return condition();
 }
 
-// One program in one tmux session on a server of its own.
+// One program in one tmux session on a server of its own. The program runs
+// in a work folder, its own or one that several runs share; what the
+// wrapper records lies apart from it.
 class TmuxRun {
  public:
-  // `files` (name, bytes) are put into the program's folder before it starts;
-  // `args` are its arguments.
+  struct Options {
+    // (name, bytes) put into the work folder before the program starts.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string before;  // shell commands run just before the program
+    fs::path folder;     // a work folder to share; empty: one of its own
+    std::vector<std::string> args;  // the program's arguments
+  };
+
   TmuxRun(const std::string& program, int columns, int rows, const std::string& term,
-          const std::vector<std::pair<std::string, std::string>>& files = {},
-          const std::vector<std::string>& args = {}) {
+          Options options = {}) {
     static int serial = 0;
     dir_ = fs::temp_directory_path() /
            ("kiv-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+    work_ = options.folder.empty() ? dir_ / "work" : options.folder;
     fs::create_directories(dir_);
-    for (const auto& [name, bytes] : files) std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    std::ofstream(dir_ / "run.sh") << "stty -a > stty_before\n"
-                                      "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' \"$@\"\n"
+    fs::create_directories(work_);
+    for (const auto& [name, bytes] : options.files)
+      std::ofstream(work_ / name, std::ios::binary) << bytes;
+    std::ofstream(dir_ / "run.sh")
+        << "ctl=" << Quote(dir_.string()) << "\n"
+        << "stty -a > \"$ctl/stty_before\"\n"
+        << options.before << "\n"
+        << "program=$1; shift\n"
+           "sh -c 'p=$1; shift; echo $$ > \"$p\"; exec \"$0\" \"$@\"' \"$program\" \"$ctl/pid\" \"$@\"\n"
                                       "code=$?\n"
-                                      "stty -a > stty_after\n"
-                                      "echo $code > status.tmp && mv status.tmp status\n"
+                                      "stty -a > \"$ctl/stty_after\"\n"
+                                      "echo $code > \"$ctl/status.tmp\" && "
+                                      "mv \"$ctl/status.tmp\" \"$ctl/status\"\n"
                                       "exec sleep 600\n";
-    std::string command =
-        "cd " + Quote(dir_.string()) + " && TERM=" + term + " exec sh run.sh " + Quote(program);
-    for (const std::string& arg : args) command += " " + Quote(arg);
+    std::string command = "cd " + Quote(work_.string()) + " && TERM=" + term + " exec sh " +
+                          Quote((dir_ / "run.sh").string()) + " " + Quote(program);
+    for (const std::string& arg : options.args) command += " " + Quote(arg);
     Tmux("new-session -d -s e2e -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
          " " + Quote(command));
   }
+  TmuxRun(const std::string& program, int columns, int rows, const std::string& term,
+          const std::vector<std::pair<std::string, std::string>>& files)
+      : TmuxRun(program, columns, rows, term, Options{files, {}, {}}) {}
   ~TmuxRun() {
     TmuxMayFail("kill-server");
     std::error_code ignored;
@@ -138,7 +157,15 @@ class TmuxRun {
   // after the run, and as they are now, read from outside.
   std::string SttyNow() const { return Modes(Output("stty -a -F " + Format("#{pane_tty}"))); }
   bool AlternateScreen() const { return Format("#{alternate_on}") == "1"; }
-  const fs::path& Dir() const { return dir_; }
+  // The work folder.
+  const fs::path& Dir() const { return work_; }
+  // Sends what the program writes to the terminal from now on to a file as
+  // well; gives its path.
+  fs::path RecordOutput() const {
+    const fs::path out = dir_ / "output";
+    Tmux("pipe-pane -O -t e2e " + Quote("cat > " + Quote(out.string())));
+    return out;
+  }
 
  private:
   // A tmux command that fails (no server, no session, a refused key) fails
@@ -154,6 +181,7 @@ class TmuxRun {
   }
 
   fs::path dir_;
+  fs::path work_;
 };
 
 // A cell of a captured pane: its character (UTF-8) and the palette indices
@@ -304,12 +332,16 @@ TEST(TmuxProbeTest, EveryWayOutRestoresTheTerminal) {
     int sig;
     int status;  // as the shell reports it
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP},   {SIGINT, 128 + SIGINT},
       {SIGQUIT, 128 + SIGQUIT}, {SIGPIPE, 128 + SIGPIPE}, {SIGSEGV, 128 + SIGSEGV},
       {SIGBUS, 128 + SIGBUS},   {SIGFPE, 128 + SIGFPE},   {SIGILL, 128 + SIGILL},
       {SIGABRT, 128 + SIGABRT},
   };
+  // Every other signal whose default action ends the process.
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP,
+                  SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX})
+    cases.push_back({sig, 128 + sig});
   for (const Case& c : cases) {
     TmuxRun run(ProbeBinary(), 80, 25, "tmux-256color");
     ASSERT_TRUE(run.Shows("Taste 0: -"));
@@ -344,6 +376,29 @@ TEST(TmuxProbeTest, ToneReturns) {
   run.Keys("t t t");
   EXPECT_TRUE(run.Shows("Taste 3: char 116"));
   run.Keys("C-c");
+  EXPECT_EQ(run.Status(), 0);
+}
+
+std::size_t Bells(const fs::path& output) {
+  const std::string bytes = ReadFile(output);
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\a'));
+}
+
+TEST(TmuxProbeTest, PastedKeysThatToneRingOnceAndHoldNothingUp) {
+  TmuxRun run(ProbeBinary(), 80, 25, "tmux-256color");
+  ASSERT_TRUE(run.Shows("Taste 0: -"));
+  const fs::path output = run.RecordOutput();
+  run.Literal(std::string(3000, 't'));  // each sounds a tone
+  ASSERT_TRUE(run.Shows("Taste 3000: char 116")) << run.Screen();
+  // A burst rings once, give or take the pieces the paste arrives in; one
+  // bell a key would be 3000.
+  const std::size_t burst = Bells(output);
+  EXPECT_GE(burst, 1u);
+  EXPECT_LE(burst, 100u);
+  run.Keys("t");  // on its own again: it rings
+  ASSERT_TRUE(run.Shows("Taste 3001: char 116"));
+  EXPECT_TRUE(Eventually([&] { return Bells(output) == burst + 1; })) << Bells(output);
+  run.Keys("C-c");  // not held up behind tones either
   EXPECT_EQ(run.Status(), 0);
 }
 
@@ -642,7 +697,7 @@ TEST_F(TmuxKivTest, StartsInTheFolderNamedOnTheCommandLine) {
   fs::create_directories(folder);
   std::ofstream(folder / "dp-3.kiv", std::ios::binary) << "Haus\thouse\t\r\n";
   {
-    TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {}, {folder.string()});
+    TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {.args = {folder.string()}});
     ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
     run.Keys("Enter");
     ASSERT_TRUE(run.Shows("Was tun?")) << run.Screen();
@@ -660,6 +715,215 @@ TEST_F(TmuxKivTest, StartsInTheFolderNamedOnTheCommandLine) {
     EXPECT_EQ(ReadFile(folder / "dp-3.kiv"), "Haus\thouse\t\r\n");
   }
   fs::remove_all(folder);
+}
+
+
+TEST_F(TmuxKivTest, AFifoOrALinkToADeviceInPlaceOfAStackFileIsReportedAtOnce) {
+  for (const bool fifo : {true, false}) {
+    const fs::path folder = fs::temp_directory_path() /
+                            ("kiv-e2e-odd-" + std::to_string(getpid()) + (fifo ? "-f" : "-z"));
+    fs::create_directories(folder);
+    const fs::path stack = folder / "dp-3.kiv";
+    if (fifo) {
+      ASSERT_EQ(mkfifo(stack.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", stack);
+    }
+    {
+      TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {{}, {}, folder});
+      ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
+      run.Keys("Enter");
+      EXPECT_TRUE(
+          run.Shows("Fehler 22 beim \xC3\x96"
+                    "ffnen von Datei /"))
+          << run.Screen();
+      ASSERT_TRUE(run.Shows("Eingabe-Datei-Name")) << run.Screen();
+      run.Keys("Escape");
+      EXPECT_EQ(run.Status(), 22);
+      EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+    }
+    EXPECT_TRUE(fifo ? fs::is_fifo(stack) : fs::is_symlink(stack));
+    fs::remove_all(folder);
+  }
+}
+
+TEST_F(TmuxKivTest, AHangUpDuringADrillSavesTheIndexAndEndsWith129) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int n = 0; n < 7; ++n) {
+    const std::string name = "dp-" + std::to_string(n) + ".kiv";
+    files.emplace_back(name, ReadFile(fs::path(KIV_DEMO_DIR) / name));
+  }
+  TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", files);
+  ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("Was tun?")) << run.Screen();
+  run.Keys("0");
+  ASSERT_TRUE(run.Shows("\"der Apfel\"")) << run.Screen();
+  run.Signal(SIGHUP);
+  EXPECT_EQ(run.Status(), 128 + SIGHUP);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  EXPECT_FALSE(run.AlternateScreen());
+  // Saved as a quit would: the drill moved stack 0's mark to the card it
+  // asked, so the file now begins with the card after it.
+  const std::vector<std::string> zero = FileLines(files[0].second);
+  std::vector<std::string> zero_after(zero.begin() + 1, zero.end());
+  zero_after.push_back(zero[0]);
+  EXPECT_EQ(ReadFile(run.Dir() / "dp-0.kiv"), Joined(zero_after));
+  for (int n = 1; n < 7; ++n) EXPECT_EQ(ReadFile(run.Dir() / files[n].first), files[n].second) << n;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(run.Dir())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dp-0.kiv", "dp-1.kiv", "dp-2.kiv", "dp-3.kiv",
+                                             "dp-4.kiv", "dp-5.kiv", "dp-6.kiv", "dp.kiv-lock"}));
+}
+
+TEST_F(TmuxKivTest, ASecondTrainerOnTheSameIndexIsToldAndChoosesAnother) {
+  const fs::path folder = fs::temp_directory_path() / ("kiv-e2e-two-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "dp-0.kiv", std::ios::binary) << "Hund\tdog\t\r\n";
+  {
+    TmuxRun first(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {{}, {}, folder});
+    ASSERT_TRUE(first.Shows("Eingabedateien")) << first.Screen();
+    first.Keys("Enter");
+    ASSERT_TRUE(first.Shows("Was tun?")) << first.Screen();
+
+    TmuxRun second(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {{}, {}, folder});
+    ASSERT_TRUE(second.Shows("Eingabedateien")) << second.Screen();
+    second.Keys("Enter");
+    ASSERT_TRUE(second.Shows("ist gerade in")) << second.Screen();
+    EXPECT_TRUE(second.Shows("anderen KIV")) << second.Screen();
+    second.Keys("Enter");  // the box
+    second.Literal("en");
+    second.Keys("Enter");
+    ASSERT_TRUE(second.Shows("Kartei: en")) << second.Screen();
+    ASSERT_TRUE(second.Shows("Was tun?"));
+
+    for (TmuxRun* run : {&first, &second}) {
+      run->Keys("Escape");
+      ASSERT_TRUE(run->Shows("(j/n):  [j]")) << run->Screen();
+      run->Keys("Enter");
+      EXPECT_EQ(run->Status(), 0);
+    }
+  }
+  EXPECT_EQ(ReadFile(folder / "dp-0.kiv"), "Hund\tdog\t\r\n");
+  EXPECT_TRUE(fs::is_regular_file(folder / "en-6.kiv"));
+  fs::remove_all(folder);
+}
+
+TEST_F(TmuxKivTest, AFileSizeLimitFailsTheSaveAndTheLearnerDecidesAtQuit) {
+  std::string big;
+  while (big.size() < 100'000) big += "Frage " + std::to_string(big.size()) + "\tAntwort\t\r\n";
+  // The limit is in blocks of 512 bytes: about 32 KiB.
+  TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color",
+              {{{"dp-6.kiv", big}}, "ulimit -f 64", {}});
+  ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("Was tun?")) << run.Screen();
+  run.Keys("s");
+  ASSERT_TRUE(run.Shows("Stapel 6 wurde nicht")) << run.Screen();
+  EXPECT_TRUE(run.Shows("gro\xC3\x9F")) << run.Screen();
+  run.Keys("Enter");  // the box; the program goes on
+  ASSERT_TRUE(run.Shows("Was tun?")) << run.Screen();
+  run.Keys("Escape");
+  ASSERT_TRUE(run.Shows("(j/n):  [j]")) << run.Screen();
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("Ohne Speichern beenden?")) << run.Screen();
+  run.Keys("j");
+  EXPECT_EQ(run.Status(), 1);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  EXPECT_TRUE(run.Shows("KIV: Stapel 6 wurde nicht gespeichert (dp-6.kiv)")) << run.Screen();
+  EXPECT_EQ(ReadFile(run.Dir() / "dp-6.kiv"), big);
+  for (const auto& e : fs::directory_iterator(run.Dir()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A large index: `cards` cards over the seven stacks, the answers known.
+std::vector<std::pair<std::string, std::string>> LargeIndex(int cards) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int n = 0; n < 7; ++n) {
+    std::string bytes;
+    for (int i = n; i < cards; i += 7)
+      bytes += "Frage " + std::to_string(i) + "\tAntwort " + std::to_string(i) + "\t\r\n";
+    files.emplace_back("dp-" + std::to_string(n) + ".kiv", bytes);
+  }
+  return files;
+}
+
+TEST_F(TmuxKivTest, SigtermEndsALongLoadPromptlyAndLeavesTheFiles) {
+  const auto files = LargeIndex(300'000);
+  TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", files);
+  ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
+  run.Keys("Enter");
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Status(), 128 + SIGTERM);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  EXPECT_FALSE(run.AlternateScreen());
+  for (const auto& [name, bytes] : files) EXPECT_TRUE(ReadFile(run.Dir() / name) == bytes) << name;
+}
+
+TEST_F(TmuxKivTest, AKillDuringASaveLeavesTheWholeOldOrTheWholeNewIndex) {
+  const auto old = LargeIndex(150'000);
+  // Drilling the first card of stack 0 right moves it to stack 1: both files
+  // change, and a save cut between them would double that card.
+  const auto drill_and_save = [](TmuxRun& run) {
+    run.Keys("Enter");
+    ASSERT_TRUE(run.Shows("Was tun?")) << run.Screen();
+    run.Keys("0");
+    ASSERT_TRUE(run.Shows("\"Frage 0\"")) << run.Screen();
+    run.Literal("Antwort 0");
+    run.Keys("Enter");
+    ASSERT_TRUE(run.Shows("Gut gemacht!")) << run.Screen();
+    run.Keys("s");
+  };
+  const auto index = [](const TmuxRun& run) {
+    std::vector<std::string> bytes;
+    for (int n = 0; n < 7; ++n)
+      bytes.push_back(ReadFile(run.Dir() / ("dp-" + std::to_string(n) + ".kiv")));
+    return bytes;
+  };
+  std::vector<std::string> before;
+  for (const auto& file : old) before.push_back(file.second);
+  std::vector<std::string> after;
+  std::chrono::milliseconds save{};
+  {
+    TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", old);
+    ASSERT_TRUE(run.Shows("Eingabedateien"));
+    drill_and_save(run);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        Eventually([&] { return !fs::exists(run.Dir() / "dp.kiv-save") && index(run) != before; }));
+    save = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+    after = index(run);
+    run.Keys("C-c");
+    EXPECT_EQ(run.Status(), 0);
+  }
+  ASSERT_NE(after[0], before[0]);
+  ASSERT_NE(after[1], before[1]);
+  // Kills spread over the time a save took, from its first moment on.
+  for (int k = 0; k < 8; ++k) {
+    const auto delay = save * k / 8;
+    SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " ms");
+    TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", old);
+    ASSERT_TRUE(run.Shows("Eingabedateien"));
+    drill_and_save(run);
+    std::this_thread::sleep_for(delay);
+    run.Signal(SIGKILL);
+    EXPECT_EQ(run.Status(), 128 + SIGKILL);
+    // The next start finishes or undoes the save before it reads.
+    TmuxRun next(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {{}, {}, run.Dir()});
+    ASSERT_TRUE(next.Shows("Eingabedateien"));
+    next.Keys("Enter");
+    ASSERT_TRUE(next.Shows("Was tun?")) << next.Screen();
+    const std::vector<std::string> now = index(run);
+    EXPECT_TRUE(now == before || now == after);
+    for (const auto& e : fs::directory_iterator(run.Dir())) {
+      const std::string name = e.path().filename();
+      EXPECT_TRUE(name.ends_with(".kiv") || name == "dp.kiv-lock") << name;
+    }
+    next.Keys("C-c");
+    EXPECT_EQ(next.Status(), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TmuxProgramTest,

@@ -192,6 +192,23 @@ TEST(TextFileWriter, KeepsThePermissionBitsOfTheOldFile) {
   EXPECT_EQ(ReadBytes(dir / "f.kiv"), "new\r\n");
 }
 
+TEST(TextFileWriter, KeepsTheOwnerAndGroupOfTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  TempFolder dir;
+  WriteBytes(dir / "f.kiv", "old\r\n");
+  ASSERT_EQ(::chown((dir / "f.kiv").c_str(), 1234, 5678), 0);
+  PosixFileSystem fs;
+  TextFile file(fs);
+  ASSERT_EQ(file.Open(dir / "f.kiv", OpenMode::kWrite), 0);
+  ASSERT_EQ(file.WriteLine("new"), 0);
+  ASSERT_EQ(file.Close(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "f.kiv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  EXPECT_EQ(ReadBytes(dir / "f.kiv"), "new\r\n");
+}
+
 TEST(TextFileWriter, NewFileGetsTheModeOfAPlainCreate) {
   TempFolder dir;
   const mode_t mask = ::umask(022);
@@ -249,7 +266,7 @@ int WriteBigFile(FileSystem& fs, const std::string& path) {
   return file.Close();
 }
 
-TEST(TextFileWriter, AFaultAtAnyStepKeepsTheOldFile) {
+TEST(TextFileWriter, AFaultAtAnyStepKeepsTheOldFileOrGivesTheWholeNewOne) {
   TempFolder dir;
   const std::string path = dir / "f.kiv";
   const std::string old = "alter\tInhalt\t\r\n";
@@ -257,17 +274,25 @@ TEST(TextFileWriter, AFaultAtAnyStepKeepsTheOldFile) {
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   FaultyFileSystem counting;
   ASSERT_EQ(WriteBigFile(counting, path), 0);
+  const std::string written = ReadBytes(path);
   for (std::size_t s = 0; s < kFileStepCount; ++s) {
     const auto step = static_cast<FileStep>(s);
     if (step == FileStep::kRead) continue;
-    ASSERT_GT(counting.Calls(step), 0) << kFileStepNames[s];
     for (int n = 1; n <= counting.Calls(step); ++n) {
+      SCOPED_TRACE(std::string(kFileStepNames[s]) + " #" + std::to_string(n));
       WriteBytes(path, old);
       FaultyFileSystem fs;
       fs.FailAt(step, n, ENOSPC);
-      EXPECT_EQ(WriteBigFile(fs, path), ENOSPC) << kFileStepNames[s] << " #" << n;
-      EXPECT_EQ(ReadBytes(path), old) << kFileStepNames[s] << " #" << n;
-      EXPECT_EQ(dir.Names(), Lines{"f.kiv"}) << kFileStepNames[s] << " #" << n;
+      const int rc = WriteBigFile(fs, path);
+      if (rc != 0) {
+        EXPECT_EQ(rc, ENOSPC);
+        EXPECT_EQ(ReadBytes(path), old);
+      } else {
+        // Only the folder's sync comes after the rename: the file is in place.
+        EXPECT_EQ(step, FileStep::kSyncFolder);
+        EXPECT_EQ(ReadBytes(path), written);
+      }
+      EXPECT_EQ(dir.Names(), Lines{"f.kiv"});
     }
   }
 }

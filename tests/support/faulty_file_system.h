@@ -1,8 +1,9 @@
 #pragma once
 // Support for tests on real files: a temporary folder that cleans up after
 // itself, and file services with chosen faults: the n-th call of a step fails
-// with a chosen error code, and chosen paths are refused as read-only files
-// would be (the tests run as root, which ignores permission bits).
+// with a chosen error code, chosen paths are refused as read-only files
+// would be (the tests run as root, which ignores permission bits), and any
+// step can be made to throw or to end the process.
 
 #include <array>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -57,10 +59,20 @@ inline std::string ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-enum class FileStep { kCreateTemporary, kSetMode, kWrite, kSync, kClose, kRename, kRead };
-inline constexpr std::size_t kFileStepCount = 7;
+enum class FileStep {
+  kCreate,
+  kSetMode,
+  kWrite,
+  kSync,
+  kSyncFolder,
+  kClose,
+  kRename,
+  kRemove,
+  kRead
+};
+inline constexpr std::size_t kFileStepCount = 9;
 inline constexpr std::array<const char*, kFileStepCount> kFileStepNames = {
-    "CreateTemporary", "SetMode", "Write", "Sync", "Close", "Rename", "Read"};
+    "Create", "SetMode", "Write", "Sync", "SyncFolder", "Close", "Rename", "Remove", "Read"};
 
 class FaultyFileSystem : public PosixFileSystem {
  public:
@@ -76,14 +88,17 @@ class FaultyFileSystem : public PosixFileSystem {
   // Paths (as CheckWritable sees them) that count as read-only files or as
   // folders without write permission.
   std::set<std::string> refused;
+  // Runs before every step: it may throw (a signal that ends the program) or
+  // end the process (a crash).
+  std::function<void(FileStep)> before_step;
 
-  int CreateTemporary(const std::string& near, Handle& out, std::string& path) override {
-    if (const int e = Hit(FileStep::kCreateTemporary)) return e;
-    return PosixFileSystem::CreateTemporary(near, out, path);
+  int CreateNew(const std::string& path, Handle& out) override {
+    if (const int e = Hit(FileStep::kCreate)) return e;
+    return PosixFileSystem::CreateNew(path, out);
   }
-  int SetMode(const std::string& path, std::uint32_t mode) override {
+  int SetMode(Handle h, std::uint32_t mode) override {
     if (const int e = Hit(FileStep::kSetMode)) return e;
-    return PosixFileSystem::SetMode(path, mode);
+    return PosixFileSystem::SetMode(h, mode);
   }
   int Write(Handle h, const char* data, std::size_t size) override {
     if (const int e = Hit(FileStep::kWrite)) return e;
@@ -93,15 +108,24 @@ class FaultyFileSystem : public PosixFileSystem {
     if (const int e = Hit(FileStep::kSync)) return e;
     return PosixFileSystem::Sync(h);
   }
+  int SyncFolderOf(const std::string& path) override {
+    if (const int e = Hit(FileStep::kSyncFolder)) return e;
+    return PosixFileSystem::SyncFolderOf(path);
+  }
   int Close(Handle h) override {
     // The descriptor is released even when close reports an error.
+    if (before_step) before_step(FileStep::kClose);
     const int rc = PosixFileSystem::Close(h);
-    if (const int e = Hit(FileStep::kClose)) return e;
+    if (const int e = Count(FileStep::kClose)) return e;
     return rc;
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (const int e = Hit(FileStep::kRename)) return e;
     return PosixFileSystem::Rename(from, to);
+  }
+  int Remove(const std::string& path) override {
+    if (const int e = Hit(FileStep::kRemove)) return e;
+    return PosixFileSystem::Remove(path);
   }
   int Read(Handle h, char* buffer, std::size_t size, std::size_t& got) override {
     if (const int e = Hit(FileStep::kRead)) return e;
@@ -121,9 +145,13 @@ class FaultyFileSystem : public PosixFileSystem {
     int error = 0;
   };
   static std::size_t Index(FileStep step) { return static_cast<std::size_t>(step); }
-  int Hit(FileStep step) {
+  int Count(FileStep step) {
     Slot& s = slots_[Index(step)];
     return ++s.calls == s.fail_at ? s.error : 0;
+  }
+  int Hit(FileStep step) {
+    if (before_step) before_step(step);
+    return Count(step);
   }
 
   std::array<Slot, kFileStepCount> slots_{};

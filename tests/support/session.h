@@ -1,9 +1,10 @@
 #pragma once
 // A learner at the scripted terminal before the whole program: a Program on
-// the real file system, for the tests of the commands and views.
+// the real file system, through file services that fail a chosen step when
+// a test asks for it, for the tests of the commands and views.
 
 #include "app/program.h"
-#include "platform/posix_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/toolkit_session.h"
 
 namespace kiv::test {
@@ -17,7 +18,7 @@ class Session : public ScriptedSession {
   Toolkit& tk() override { return program.toolkit; }
   Tui& ui() { return program.ui; }
 
-  PosixFileSystem files;
+  FaultyFileSystem files;  // without faults until a test asks for some
   Program program;
 };
 

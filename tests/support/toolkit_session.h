@@ -135,7 +135,6 @@ class NoFileSystem : public FileSystem {
  public:
   int OpenForReading(const std::string&, Handle&) override { return ENOSYS; }
   int OpenForAppending(const std::string&, Handle&) override { return ENOSYS; }
-  int CreateTemporary(const std::string&, Handle&, std::string&) override { return ENOSYS; }
   int CreateNew(const std::string&, Handle&) override { return ENOSYS; }
   int Read(Handle, char*, std::size_t, std::size_t&) override { return ENOSYS; }
   int Write(Handle, const char*, std::size_t) override { return ENOSYS; }
@@ -143,7 +142,11 @@ class NoFileSystem : public FileSystem {
   int Close(Handle) override { return ENOSYS; }
   int Rename(const std::string&, const std::string&) override { return ENOSYS; }
   int Remove(const std::string&) override { return ENOSYS; }
-  int SetMode(const std::string&, std::uint32_t) override { return ENOSYS; }
+  int StartSync(Handle) override { return ENOSYS; }
+  int SyncFolderOf(const std::string&) override { return ENOSYS; }
+  int SetMode(Handle, std::uint32_t) override { return ENOSYS; }
+  int SetOwner(Handle, std::uint32_t, std::uint32_t) override { return ENOSYS; }
+  int Lock(const std::string&, Handle&) override { return ENOSYS; }
   FileInfo Stat(const std::string&) override { return {}; }
   int CheckWritable(const std::string&) override { return ENOSYS; }
   std::string ResolveLinks(const std::string& path) override { return path; }
