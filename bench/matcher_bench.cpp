@@ -1,11 +1,19 @@
-// Speed of the answer matcher: typical answers, the pattern families on which
-// plain backtracking is exponential, and a search over a large dictionary,
-// with glibc's fnmatch on the same star patterns for comparison.
+// Speed of the answer matcher on families of patterns: typical answers, the
+// families on which plain backtracking is exponential, star runs next to the
+// rest of a pattern, and searches over a large dictionary. Each family runs
+// through the matcher (after/), its memoised search alone, without the
+// shortcuts for star runs and plain beginnings (before/), and, where it can
+// put the same question, glibc's fnmatch (fnmatch/). A table of times and
+// ratios from the one run ends the output.
 
 #include <benchmark/benchmark.h>
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iomanip>
+#include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,40 +22,6 @@
 
 namespace kiv {
 namespace {
-
-const Matcher& StartupTables() {
-  static const Matcher m = [] {
-    Matcher t;
-    InitMatcher(t);
-    ConfigureMatcher(t);
-    ApplyStartupFolding(t);
-    return t;
-  }();
-  return m;
-}
-
-void Typical(benchmark::State& state, std::string pattern, std::string text) {
-  const Matcher& m = StartupTables();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(MatchesPattern(m, pattern, text, true));
-  }
-}
-
-// About 20 characters each, as a learner types them.
-BENCHMARK_CAPTURE(Typical, word_differs, std::string("die Hausaufgabenheft"),
-                  std::string("das Hausaufgabenheft"));
-BENCHMARK_CAPTURE(Typical, word_case_and_blanks, std::string("hausaufgabenheft  "),
-                  std::string("Hausaufgabenheft"));
-BENCHMARK_CAPTURE(Typical, trailing_star, std::string("Hausaufgabenhe*"),
-                  std::string("Hausaufgabenheft, -e"));
-BENCHMARK_CAPTURE(Typical, leading_star, std::string("*aufgabenheft"),
-                  std::string("das Hausaufgabenheft"));
-BENCHMARK_CAPTURE(Typical, group, std::string("(der) Aufgabenheft"),
-                  std::string("das Aufgabenheft"));
-BENCHMARK_CAPTURE(Typical, abbreviation, std::string("z. B. eine Aufg."),
-                  std::string("zum Beispiel eine Aufgabe"));
-BENCHMARK_CAPTURE(Typical, word_gaps, std::string("to look up to sb."),
-                  std::string("to look up to somebody"));
 
 std::string Repeat(std::string_view unit, std::string_view tail) {
   std::string s;
@@ -67,40 +41,68 @@ std::string Words() {
   return s;
 }
 
-const std::string kLetters(255, 'a');
+// A pattern and a text for the matcher, and the same question for fnmatch
+// where it can put it (fn_pattern empty where not). A family over the
+// dictionary matches every answer in one iteration and ignores text.
+struct Family {
+  std::string name;
+  std::string pattern;
+  std::string text;
+  std::string fn_pattern = {};
+  int fn_flags = 0;
+  bool dictionary = false;
+};
 
-void WorstCase(benchmark::State& state, std::string pattern, const std::string* text) {
-  const Matcher& m = StartupTables();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(MatchesPattern(m, pattern, *text, true));
-  }
+std::vector<Family> Families() {
+  const std::string letters(255, 'a');
+  const std::string words = Words();
+  const std::string heft = "Hausaufgabenheft";
+  const std::string long_segment = "*" + std::string(126, 'a') + "b*x";
+  return {
+      // About 20 characters each, as a learner types them. fnmatch folds case
+      // as the matcher does, but neither blanks nor accents.
+      {"word_differs", "die " + heft, "das " + heft, "die " + heft, FNM_CASEFOLD},
+      {"word_case_and_blanks", "hausaufgabenheft  ", heft},
+      {"trailing_star", "Hausaufgabenhe*", heft + ", -e", "Hausaufgabenhe*", FNM_CASEFOLD},
+      {"leading_star", "*aufgabenheft", "das " + heft, "*aufgabenheft", FNM_CASEFOLD},
+      {"group", "(der) Aufgabenheft", "das Aufgabenheft"},
+      {"abbreviation", "z. B. eine Aufg.", "zum Beispiel eine Aufgabe"},
+      {"word_gaps", "to look up to sb.", "to look up to somebody"},
+      // 255 characters against 255 letters. For fnmatch the matcher's 1 is
+      // ?, and a full stop after a star is one letter.
+      {"star_any", Repeat("*1", "x"), letters, Repeat("*?", "x")},
+      {"star_abbreviation", Repeat("*.", "x"), letters, Repeat("*[[:alpha:]]", "x")},
+      {"stars", Repeat("*", "x"), letters, Repeat("*", "x")},
+      {"star_letter", Repeat("*a", "x"), letters, Repeat("*a", "x")},
+      {"star_long_segment", long_segment, letters, long_segment},
+      // Star runs next to the rest of a pattern: a group after the run, and a
+      // run reached from every place an abbreviation leaves.
+      {"stars_then_group", Repeat("*1", "(x)"), letters},
+      {"abbreviation_then_stars", "a." + Repeat("*1", "x"), letters},
+      // The other families that plain backtracking finds exponential.
+      {"nested_groups", Nested(), letters},
+      {"group_chain", Repeat("(*a)", "x"), letters},
+      {"all_of", Repeat("&(*a)", "x"), letters},
+      {"word_gaps_255", Repeat("* ", "x"), words},
+      {"abbreviated_words", Repeat("*. ", "x"), words},
+      // The dictionary search.
+      {"search_contains", "*house*", "", "*house*", FNM_CASEFOLD, true},
+      {"search_begins", "to look*", "", "to look*", FNM_CASEFOLD, true},
+      {"search_abbreviated", "to l. *", "", "", 0, true},
+      {"search_word", "house", "", "house", FNM_CASEFOLD, true},
+  };
 }
 
-const std::string kWords = Words();
-BENCHMARK_CAPTURE(WorstCase, star_any, Repeat("*1", "x"), &kLetters)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WorstCase, star_abbreviation, Repeat("*.", "x"), &kLetters)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WorstCase, stars, Repeat("*", "x"), &kLetters)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WorstCase, star_letter, Repeat("*a", "x"), &kLetters)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WorstCase, nested_groups, Nested(), &kLetters)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WorstCase, group_chain, Repeat("(*a)", "x"), &kLetters)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WorstCase, all_of, Repeat("&(*a)", "x"), &kLetters)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WorstCase, word_gaps, Repeat("* ", "x"), &kWords)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WorstCase, abbreviated_words, Repeat("*. ", "x"), &kWords)
-    ->Unit(benchmark::kMicrosecond);
-
-// fnmatch on the star families, with ? for the matcher's 1.
-void FnmatchWorstCase(benchmark::State& state, std::string pattern) {
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(fnmatch(pattern.c_str(), kLetters.c_str(), 0));
-  }
+const Matcher& StartupTables() {
+  static const Matcher m = [] {
+    Matcher t;
+    InitMatcher(t);
+    ConfigureMatcher(t);
+    ApplyStartupFolding(t);
+    return t;
+  }();
+  return m;
 }
-BENCHMARK_CAPTURE(FnmatchWorstCase, star_any, Repeat("*?", "x"))->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FnmatchWorstCase, stars, Repeat("*", "x"))->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FnmatchWorstCase, star_letter, Repeat("*a", "x"))->Unit(benchmark::kMicrosecond);
 
 // UTF-8 to code page 437 for the letters German and English entries use;
 // anything else becomes a question mark.
@@ -167,39 +169,126 @@ bool HaveAnswers(benchmark::State& state) {
   return false;
 }
 
-// One iteration is the whole search: every answer against the pattern.
-void Search(benchmark::State& state, std::string pattern) {
+// One iteration asks matches about the family's text, or about every answer
+// of the dictionary.
+template <typename Matches>
+void Measure(benchmark::State& state, const Family& f, Matches matches) {
+  if (!f.dictionary) {
+    for (auto _ : state) benchmark::DoNotOptimize(matches(f.text));
+    return;
+  }
   if (!HaveAnswers(state)) return;
-  const Matcher& m = StartupTables();
   long found = 0;
   for (auto _ : state) {
     found = 0;
-    for (const std::string& answer : Answers()) found += MatchesPattern(m, pattern, answer, true);
+    for (const std::string& answer : Answers()) found += matches(answer);
     benchmark::DoNotOptimize(found);
   }
   state.counters["found"] = static_cast<double>(found);
 }
-BENCHMARK_CAPTURE(Search, contains, std::string("*house*"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Search, begins, std::string("to look*"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Search, abbreviated, std::string("to l. *"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Search, word, std::string("house"))->Unit(benchmark::kMillisecond);
 
-void FnmatchSearch(benchmark::State& state, std::string pattern) {
-  if (!HaveAnswers(state)) return;
-  long found = 0;
-  for (auto _ : state) {
-    found = 0;
-    for (const std::string& answer : Answers()) {
-      found += fnmatch(pattern.c_str(), answer.c_str(), FNM_CASEFOLD) == 0;
-    }
-    benchmark::DoNotOptimize(found);
-  }
-  state.counters["found"] = static_cast<double>(found);
+void After(benchmark::State& state, const Family& f) {
+  Measure(state, f, [&f](const std::string& text) {
+    return MatchesPattern(StartupTables(), f.pattern, text, true);
+  });
 }
-BENCHMARK_CAPTURE(FnmatchSearch, contains, std::string("*house*"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FnmatchSearch, begins, std::string("to look*"))->Unit(benchmark::kMillisecond);
+
+void Before(benchmark::State& state, const Family& f) {
+  Measure(state, f, [&f](const std::string& text) {
+    return MatchesPatternSearched(StartupTables(), f.pattern, text, true);
+  });
+}
+
+void Fnmatch(benchmark::State& state, const Family& f) {
+  Measure(state, f, [&f](const std::string& text) {
+    return fnmatch(f.fn_pattern.c_str(), text.c_str(), f.fn_flags) == 0;
+  });
+}
+
+// The console output, then the table of the families: times in microseconds
+// and their ratios. With --benchmark_repetitions each time is the fastest
+// repetition, which a busy machine disturbs least (the median with
+// --benchmark_report_aggregates_only).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit RatioReporter(std::vector<std::string> families) : families_(std::move(families)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      // Only the medians come when the repetitions are reported as aggregates.
+      const bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
+      if (!usable || run.error_occurred || run.iterations == 0) continue;
+      const double us =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+      const auto [at, fresh] = us_.try_emplace(run.run_name.str(), us);
+      if (!fresh) at->second = std::min(at->second, us);
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::ostream& out = GetOutputStream();
+    out << '\n' << std::left << std::setw(24) << "family" << std::right;
+    for (const char* title : {"after us", "before us", "fnmatch us", "before/after", "after/fnm"}) {
+      out << std::setw(13) << title;
+    }
+    out << '\n';
+    for (const std::string& f : families_) {
+      const double after = Time("after/" + f);
+      const double before = Time("before/" + f);
+      const double fn = Time("fnmatch/" + f);
+      if (after == 0) continue;
+      out << std::left << std::setw(24) << f << std::right;
+      Cell(out, after);
+      Cell(out, before);
+      Cell(out, fn);
+      Cell(out, before / after);
+      Cell(out, fn > 0 ? after / fn : 0);
+      out << '\n';
+    }
+  }
+
+ private:
+  double Time(const std::string& name) const {
+    const auto at = us_.find(name);
+    return at == us_.end() ? 0 : at->second;
+  }
+
+  // Three significant digits or so; a dash for what was not measured.
+  static void Cell(std::ostream& out, double v) {
+    out << std::setw(13);
+    if (v <= 0) {
+      out << '-';
+      return;
+    }
+    out << std::fixed << std::setprecision(v < 1 ? 3 : v < 100 ? 2 : 0) << v;
+  }
+
+  std::vector<std::string> families_;
+  std::map<std::string, double> us_;
+};
 
 }  // namespace
 }  // namespace kiv
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::vector<kiv::Family> families = kiv::Families();
+  std::vector<std::string> names;
+  for (const kiv::Family& f : families) {
+    names.push_back(f.name);
+    const benchmark::TimeUnit unit =
+        f.dictionary ? benchmark::kMillisecond : benchmark::kMicrosecond;
+    benchmark::RegisterBenchmark(("after/" + f.name).c_str(), kiv::After, f)->Unit(unit);
+    benchmark::RegisterBenchmark(("before/" + f.name).c_str(), kiv::Before, f)->Unit(unit);
+    if (!f.fn_pattern.empty()) {
+      benchmark::RegisterBenchmark(("fnmatch/" + f.name).c_str(), kiv::Fnmatch, f)->Unit(unit);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  kiv::RatioReporter reporter(names);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -124,7 +124,9 @@ bool MatchesPattern(const Matcher& m, std::string_view pattern, std::string_view
                     bool normalise);
 
 // Work counters for tests and fuzzing: how many times the inner matching step
-// was entered, and how many of those could not use the memo.
+// was entered, and how many of those could not use the memo. Comparing a
+// star run's segments with the text is part of the step that asks for them,
+// as a chain of plain characters is.
 struct MatchCounts {
   std::uint64_t steps = 0;
   std::uint64_t unmemoised = 0;
@@ -133,5 +135,11 @@ struct MatchCounts {
 // MatchesPattern that also adds its work to counts.
 bool MatchesPatternCounted(const Matcher& m, std::string_view pattern, std::string_view text,
                            bool normalise, MatchCounts& counts);
+
+// MatchesPattern by the memoised search alone, without its shortcuts for
+// star runs and for patterns that begin with plain characters. Same results;
+// tests, the fuzzer and the benchmarks compare the two.
+bool MatchesPatternSearched(const Matcher& m, std::string_view pattern, std::string_view text,
+                            bool normalise);
 
 }  // namespace kiv

@@ -21,10 +21,16 @@
 // group, AllOf, NotRest) or the start of a chain is memoised. Every nested
 // MatchFrom starts at a later pattern position, so the recursion is at most
 // 256 levels deep.
+//
+// Two shortcuts give the results, end positions included, that the
+// backtracking would give with far fewer tries: in a star run (stars with
+// plain characters and any-characters between them) every star but the last
+// tries one place only (StarRun), and a pattern that begins with plain
+// characters is compared with the text as both are folded (PlainStart).
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "matcher/matcher.h"
 
@@ -48,9 +54,49 @@ int CompareBytes(const std::uint8_t* a, int na, const std::uint8_t* b, int nb) {
   return na - nb;
 }
 
+enum class Verdict { kNo, kYes, kOpen };
+
+// The plain characters that begin the folded pattern must begin the folded
+// text. Pattern and text are folded only as far as they are compared, so most
+// texts of a search, and a wrong word, are rejected after a character or two;
+// a pattern of nothing but plain characters is decided here. kOpen where the
+// rest of the pattern must decide.
+Verdict PlainStart(const Matcher& m, std::string_view pattern, std::string_view text,
+                   bool open_end) {
+  const auto fold = [&m](char c) { return m.fold_table[static_cast<std::uint8_t>(c)]; };
+  constexpr std::uint8_t kBlank = 0x20;
+  const bool collapse = m.collapse_blanks;
+  std::size_t pi = 0;
+  std::size_t ti = 0;
+  if (collapse) {
+    while (pi < pattern.size() && fold(pattern[pi]) == kBlank) ++pi;
+    while (ti < text.size() && fold(text[ti]) == kBlank) ++ti;
+  }
+  for (; pi < pattern.size(); ++pi, ++ti) {
+    const std::uint8_t c = fold(pattern[pi]);
+    if (collapse && c == kBlank) {
+      // Trailing blanks go, whatever their class; others are left to the rest.
+      for (std::size_t q = pi + 1; q < pattern.size(); ++q) {
+        if (fold(pattern[q]) != kBlank) return Verdict::kOpen;
+      }
+      break;
+    }
+    if (m.class_table[c] != CharClass::kPlain) return Verdict::kOpen;
+    // A folded blank in the text never equals c: with collapse it is one
+    // blank, or nothing at the end.
+    if (ti == text.size() || fold(text[ti]) != c) return Verdict::kNo;
+  }
+  if (open_end) return Verdict::kYes;
+  if (collapse) {
+    while (ti < text.size() && fold(text[ti]) == kBlank) ++ti;
+  }
+  return ti == text.size() ? Verdict::kYes : Verdict::kNo;
+}
+
 class PatternMatch {
  public:
-  PatternMatch(const Matcher& m, MatchCounts* counts) : m_(m), counts_(counts) {}
+  PatternMatch(const Matcher& m, MatchCounts* counts, bool greedy)
+      : m_(m), counts_(counts), greedy_(greedy) {}
   PatternMatch(const PatternMatch&) = delete;
   PatternMatch& operator=(const PatternMatch&) = delete;
 
@@ -60,6 +106,20 @@ class PatternMatch {
   Result MatchFrom(int i, int e, int j, bool open_end);
   Result Walk(int i, int e, int j, bool open_end, std::uint16_t* row);
   Result Branch(int i, int e, int j, bool open_end, std::uint16_t* row);
+  // The stars at i and the segment after them, as part of a star run; false
+  // when the stars lead straight to the rest of the sub-pattern, which
+  // Branch then handles.
+  bool StarRun(int i, int e, int j, bool open_end, std::uint16_t* row, Result& r);
+  // Whether position c, after stars or a segment of a star run, begins a
+  // segment of it.
+  bool InStarRun(int c, int e) const {
+    if (c > e) return false;
+    const CharClass cls = cls_[c];
+    return cls == CharClass::kPlain || cls == CharClass::kAnyChar ||
+           (cls == CharClass::kAbbreviation && cls_[c - 1] == CharClass::kAnySequence);
+  }
+  // Whether the segment a..b of a star run matches the text at t.
+  bool SegmentAt(int a, int b, int t) const;
   // Whether the text from j begins with none of the alternatives of the group
   // whose inside starts at a and closes at z; gives the longest length.
   bool NoneFound(int a, int z, int j, int& longest);
@@ -92,6 +152,7 @@ class PatternMatch {
 
   const Matcher& m_;
   MatchCounts* counts_;
+  bool greedy_;  // with the shortcuts, StarRun and PlainStart
 
   // Pattern and text, 1-based.
   std::array<std::uint8_t, kMaxLen + 2> p_;
@@ -112,6 +173,7 @@ class PatternMatch {
   std::array<int, kMaxLen + 2> next_other_;
 
   // Memo rows by pattern position, each len+2 entries, made when first used.
+  bool rows_ready_ = false;
   std::array<std::uint16_t*, kMaxLen + 2> row_;
   std::array<int, kMaxLen + 2> row_end_;
   std::array<bool, kMaxLen + 2> row_open_end_;
@@ -120,7 +182,7 @@ class PatternMatch {
   int local_used_ = 0;
   int spill_used_ = 0;
   std::array<std::uint16_t, kLocalEntries> local_;
-  std::vector<std::uint16_t> spill_;
+  std::unique_ptr<std::uint16_t[]> spill_;
 };
 
 bool PatternMatch::Run(std::string_view pattern, std::string_view text, bool normalise) {
@@ -134,6 +196,11 @@ bool PatternMatch::Run(std::string_view pattern, std::string_view text, bool nor
     pattern.remove_suffix(1);
     open_end = true;
   }
+  if (counts_ != nullptr) ++counts_->steps;
+  if (normalise && greedy_) {
+    const Verdict v = PlainStart(m_, pattern, text, open_end);
+    if (v != Verdict::kOpen) return v == Verdict::kYes;
+  }
   if (normalise) {
     n_ = static_cast<int>(FoldInto(m_.fold_table, m_.collapse_blanks, pattern, p_.data() + 1));
     len_ = static_cast<int>(FoldInto(m_.fold_table, m_.collapse_blanks, text, t_.data() + 1));
@@ -144,13 +211,16 @@ bool PatternMatch::Run(std::string_view pattern, std::string_view text, bool nor
     std::copy(text.begin(), text.end(), t_.begin() + 1);
   }
   for (int i = 1; i <= n_; ++i) cls_[i] = m_.class_table[p_[i]];
-  std::fill_n(row_.begin(), n_ + 1, nullptr);
   // Position 1 is asked only this once, so it needs no memo row.
-  if (counts_ != nullptr) ++counts_->steps;
   return Walk(1, n_, 1, open_end, nullptr).ok;
 }
 
 std::uint16_t* PatternMatch::Row(int i, int e, bool open_end, bool& fresh) {
+  if (!rows_ready_) {
+    // Many calls never branch; they need no rows at all.
+    rows_ready_ = true;
+    std::fill_n(row_.begin(), n_ + 1, nullptr);
+  }
   fresh = row_[i] == nullptr;
   if (!fresh) return row_end_[i] == e && row_open_end_[i] == open_end ? row_[i] : nullptr;
   const int stride = len_ + 2;
@@ -160,7 +230,8 @@ std::uint16_t* PatternMatch::Row(int i, int e, bool open_end, bool& fresh) {
     local_used_ += stride;
   } else {
     // At most one row per position: size the spill for all that can follow.
-    if (spill_.empty()) spill_.resize(static_cast<std::size_t>(n_ * stride));
+    // Each row is cleared when made, so the spill itself is left as it comes.
+    if (spill_ == nullptr) spill_.reset(new std::uint16_t[static_cast<std::size_t>(n_ * stride)]);
     row = &spill_[static_cast<std::size_t>(spill_used_)];
     spill_used_ += stride;
   }
@@ -318,9 +389,17 @@ Result PatternMatch::Walk(int i, int e, int j, bool open_end, std::uint16_t* row
       case CharClass::kAbbreviation:
       case CharClass::kGroupOpen:
       case CharClass::kAllOf:
-      case CharClass::kNotRest:
+      case CharClass::kNotRest: {
+        // After the chain of an entry that has no row, a star is asked only
+        // once as well and needs no row either.
+        Result r;
+        const bool star = greedy_ && cls_[i] == CharClass::kAnySequence;
+        if (star && (i == entry || row == nullptr) && StarRun(i, e, j, open_end, row, r)) {
+          return r;
+        }
         if (i != entry) return MatchFrom(i, e, j, open_end);
         return Branch(i, e, j, open_end, row);
+      }
       default:
         return kFail;
     }
@@ -428,17 +507,125 @@ Result PatternMatch::Branch(int i, int e, int j, bool open_end, std::uint16_t* r
   }
 }
 
+// Between its stars, a star run consists of segments of fixed length: plain
+// characters, any-characters, and first an Abbreviation where it follows a
+// star. Three facts let a star try fewer places than the search would:
+// - A star takes no text that ends the text unless it starts where the text
+//   is used up. A segment after it needs a character anyway, so the rule only
+//   bites for stars at the end of the run: at a closed end they succeed
+//   exactly where the end itself does (where the text is used up), at an open
+//   end at once. Either way they can be dropped.
+// - A star and an Abbreviation let what follows start right after any letter
+//   at or after the star's start, from left to right: the same as a star and
+//   one letter.
+// - Where a star and another segment follow a segment, what follows matches
+//   from a position only if it matches from every earlier one, since the
+//   star takes up the difference. So the leftmost place of such a segment is
+//   the only one the search could succeed with.
+// So a star here tries one place of its segment and goes on from the next
+// star; the last segment is anchored at the text's end (closed end), taken at
+// its leftmost place (open end), or, with a rest of the sub-pattern after it,
+// tried in every place from left to right. As in Branch, the answer holds for
+// every start up to the place that decided it and goes into the row. Without
+// a row the stars are asked only this once, and so are the next ones: they
+// are taken here too, with no rows made for them.
+bool PatternMatch::StarRun(int i, int e, int j, bool open_end, std::uint16_t* row, Result& r) {
+  for (;;) {
+    int a = i;
+    while (a <= e && cls_[a] == CharClass::kAnySequence) ++a;
+    if (!InStarRun(a, e)) {
+      if (a <= e) return false;  // the stars lead straight to the rest
+      r = open_end || j > len_ ? Result{true, j} : kFail;
+      return true;
+    }
+    int b = a;
+    while (b < e && (cls_[b + 1] == CharClass::kPlain || cls_[b + 1] == CharClass::kAnyChar)) {
+      ++b;
+    }
+    const int size = b - a + 1;
+    int c = b + 1;
+    while (c <= e && cls_[c] == CharClass::kAnySequence) ++c;
+    const bool another = InStarRun(c, e);
+    const bool ends = c > e;
+    const int last = len_ + 1 - size;
+    if (ends && !open_end) {
+      r = last >= j && SegmentAt(a, b, last) ? Result{true, len_ + 1} : kFail;
+      return true;
+    }
+    const bool inline_next = another && row == nullptr;
+    r = kFail;
+    int t = j;
+    for (;; ++t) {
+      if (t > last) {
+        t = len_ + 1;
+        break;
+      }
+      if (cls_[a] == CharClass::kPlain) {
+        // Straight to the next place that holds the segment's first character.
+        const void* at = std::memchr(t_.data() + t, p_[a], static_cast<std::size_t>(last - t + 1));
+        if (at == nullptr) {
+          t = len_ + 1;
+          break;
+        }
+        t = static_cast<int>(static_cast<const std::uint8_t*>(at) - t_.data());
+      }
+      if (row != nullptr && t > j && row[Column(t)] != 0) {
+        r = Decode(row[Column(t)], t);
+        break;
+      }
+      if (!SegmentAt(a, b, t)) continue;
+      if (ends) {
+        r = {true, t + size};
+      } else if (!inline_next) {
+        r = MatchFrom(b + 1, e, t + size, open_end);
+        if (!r.ok && !another) continue;
+      }
+      break;
+    }
+    if (row != nullptr) {
+      for (int k = j + 1; k <= t; ++k) row[Column(k)] = Encode(r);
+    }
+    if (!inline_next || t > last) return true;
+    i = b + 1;
+    j = t + size;
+  }
+}
+
+bool PatternMatch::SegmentAt(int a, int b, int t) const {
+  if (t + (b - a) > len_) return false;
+  for (int q = a; q <= b; ++q, ++t) {
+    const std::uint8_t ch = t_[t];
+    switch (cls_[q]) {
+      case CharClass::kPlain:
+        if (p_[q] != ch) return false;
+        break;
+      case CharClass::kAnyChar:
+        break;
+      default:  // an Abbreviation after a star: one letter
+        if (!IsLetter(ch)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MatchesPattern(const Matcher& m, std::string_view pattern, std::string_view text,
                     bool normalise) {
-  PatternMatch match(m, nullptr);
+  PatternMatch match(m, nullptr, true);
   return match.Run(pattern, text, normalise);
 }
 
 bool MatchesPatternCounted(const Matcher& m, std::string_view pattern, std::string_view text,
                            bool normalise, MatchCounts& counts) {
-  PatternMatch match(m, &counts);
+  PatternMatch match(m, &counts, true);
+  return match.Run(pattern, text, normalise);
+}
+
+bool MatchesPatternSearched(const Matcher& m, std::string_view pattern, std::string_view text,
+                            bool normalise) {
+  PatternMatch match(m, nullptr, false);
   return match.Run(pattern, text, normalise);
 }
 

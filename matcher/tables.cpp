@@ -93,12 +93,24 @@ std::size_t FoldInto(const std::array<std::uint8_t, 256>& map, bool collapse_bla
     for (std::size_t k = 0; k < n; ++k) out[k] = map[static_cast<std::uint8_t>(s[k])];
     return n;
   }
-  // Every byte is written; a blank after a blank (or at the start) is then
-  // overwritten by the next one. No branch per byte.
-  std::size_t len = 0;
+  // Most texts have no blank to remove: map them in one pass that only notes
+  // whether a blank follows a blank (or the start), and tidy only the others.
+  bool untidy = false;
   bool after_blank = true;
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint8_t c = map[static_cast<std::uint8_t>(s[k])];
+    const bool blank = c == kBlank;
+    out[k] = c;
+    untidy |= blank && after_blank;
+    after_blank = blank;
+  }
+  if (!untidy && !(n > 0 && after_blank)) return n;
+  // Every byte is written; a blank after a blank (or at the start) is then
+  // overwritten by the next one. No branch per byte.
+  std::size_t len = 0;
+  after_blank = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint8_t c = out[k];
     const bool blank = c == kBlank;
     out[len] = c;
     len += !(blank && after_blank);

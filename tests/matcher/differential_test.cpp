@@ -1,6 +1,8 @@
 // The matcher against the plain recursion of reference_matcher.h: every
 // pattern and text over small alphabets, then many random pairs of up to 255
-// characters. Both must agree on every pair the reference finishes.
+// characters. Both must agree on every pair the reference finishes, and the
+// matcher must agree with its own memoised search, which does without the
+// greedy star runs, on every pair.
 
 #include <gtest/gtest.h>
 
@@ -68,16 +70,18 @@ void Compare(const Matcher& m, const std::string& pattern, const std::string& te
   ++tally.pairs;
   MatchCounts counts;
   const bool fast = MatchesPatternCounted(m, pattern, text, true, counts);
+  const bool searched = MatchesPatternSearched(m, pattern, text, true);
   const std::uint64_t n = std::min<std::size_t>(pattern.size(), 255);
   const std::uint64_t len = std::min<std::size_t>(text.size(), 255);
   const test::Verdict expected = reference.Matches(pattern, text, true);
   const bool agrees =
       expected == test::Verdict::kGaveUp || fast == (expected == test::Verdict::kMatch);
   const bool bounded = counts.steps <= 3 * (n + 1) * (len + 3) && counts.unmemoised == 0;
-  if (!agrees || !bounded) {
+  if (!agrees || fast != searched || !bounded) {
     ++tally.failures;
     ADD_FAILURE() << "pattern \"" << pattern << "\" text \"" << text
-                  << "\": " << (agrees ? "" : "results differ; ") << counts.steps << " steps, "
+                  << "\": " << (agrees ? "" : "results differ; ")
+                  << (fast == searched ? "" : "the search differs; ") << counts.steps << " steps, "
                   << counts.unmemoised << " unmemoised";
   }
   tally.skipped += expected == test::Verdict::kGaveUp;
@@ -122,6 +126,32 @@ TEST(Differential, StartupConfigurationExhaustively) {
                   [&](const std::string& text) { Compare(m, pattern, text, reference, tally); });
   });
   Report("start-up", tally);
+  EXPECT_EQ(tally.skipped, 0);
+}
+
+// Star runs next to every other part of the pattern language: each run of
+// up to four characters over A, 1 (AnyChar), * and . (Abbreviation) alone,
+// with an open end, in and around groups and AllOf, before a gap, NotRest and
+// NotThis, after an abbreviation, and after a NotThis group or a range that
+// steps beyond the end of the text.
+TEST(Differential, StarRunsBesideTheRestExhaustively) {
+  const Matcher m = test::EveryClassMatcher();
+  test::ReferenceMatcher reference(m, kStepLimit);
+  const std::string_view places[] = {
+      "@",   "@*",  "(@)",  "(@)A",   "(A;@)B", "(@;A)*", "A(B)@",     "&(@;A*)",
+      "@ A", "@!B", "@\\A", "@(A;)B", "A.@",    "@.A",    "\\(AB;A)@", "^(A;AB)@",
+  };
+  Tally tally;
+  std::string pattern;
+  ForEachString("A1*.", 4 - kShorter, [&](const std::string& run) {
+    for (const std::string_view place : places) {
+      const std::size_t at = place.find('@');
+      pattern.assign(place.substr(0, at)).append(run).append(place.substr(at + 1));
+      ForEachString("AB-", 4,
+                    [&](const std::string& text) { Compare(m, pattern, text, reference, tally); });
+    }
+  });
+  Report("star runs", tally);
   EXPECT_EQ(tally.skipped, 0);
 }
 
@@ -226,11 +256,33 @@ class RandomPairs {
     if (Below(10) != 0) p += ')';
   }
 
+  // Stars with short segments between them: letters, any characters, and an
+  // abbreviation right after a star.
+  void StarRun(const Dialect& d, std::string& p, std::string& t) {
+    for (std::uint64_t k = 2 + Below(2); k > 0; --k) {
+      p += Below(8) == 0 ? "**" : "*";
+      for (std::uint64_t r = Below(3); r > 0; --r) t += Pick("AB- ");
+      if (d.abbreviation != 0 && Below(3) == 0) {
+        p += d.abbreviation;
+        t += Pick("AB");
+      }
+      for (std::uint64_t n = Below(4); n > 0; --n) {
+        if (d.any_char != 0 && Below(3) == 0) {
+          p += d.any_char;
+          t += Pick("AB-");
+        } else {
+          p += Pick("AB");
+          t += p.back();
+        }
+      }
+    }
+  }
+
   void Token(const Dialect& d, int depth, std::string& p, std::string& t) {
     const auto letters = [&](std::string& out, std::uint64_t n) {
       for (; n > 0; --n) out += Pick("AB");
     };
-    switch (Below(depth < 3 ? 13 : 9)) {
+    switch (Below(depth < 3 ? 14 : 10)) {
       case 0:
       case 1: {
         const std::size_t from = p.size();
@@ -273,15 +325,19 @@ class RandomPairs {
         p += Pick(d.specials);
         break;
       case 9:
+        // Rarer than the other tokens: the reference is exponential on stars.
+        if (Below(4) == 0) StarRun(d, p, t);
+        break;
       case 10:
+      case 11:
         Group(d, depth, p, t, false);
         break;
-      case 11:
+      case 12:
         if (d.all_of == 0) break;
         p += d.all_of;
         Group(d, depth, p, t, true);
         break;
-      case 12:
+      case 13:
         if (d.not_this != 0 && Below(2) == 0) {
           p += d.not_this;
           std::string unused;

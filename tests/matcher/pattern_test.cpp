@@ -193,6 +193,29 @@ const Case kCases[] = {
     {"a)b", "a)b", X, false},
     {"a#", "a#", X, false},
     {"(a;#;b)", "b", X, true},
+
+    // Star runs. The last segment ends the text, unless the end is open, as
+    // in a group, where it is the first place that counts.
+    {"*b", "bb", X, true},
+    {"(*b)", "bb", X, false},
+    {"(*b)b", "bb", X, true},
+    {"*a* ", "ba", S, true},
+    {"*a* ", "ab", S, false},
+    // Segments do not overlap.
+    {"*aba*aba", "ababa", X, false},
+    {"*aba*aba", "abaaba", X, true},
+    // A full stop takes letters only, right after a star as elsewhere.
+    {"*.b", "-ab", X, true},
+    {"*.b", "--b", X, false},
+    {"*-a.b", "-a-xb", X, false},
+    // Before a rest that only matches at the end, the first place of a
+    // segment is not the only one to try.
+    {"*a*!1", "aa", X, true},
+    {"*a*!1", "ab", X, false},
+    // A run that starts beyond the end of the text.
+    {"\\(abc)* ", "x", S, true},
+    {"\\(abc)* ", "xyzw", S, false},
+    {"\\(abc)*1", "x", S, false},
 };
 
 std::string Describe(const Case& c) {
