@@ -46,9 +46,10 @@ using OpenStackFileForSave = std::function<int(TextFile& file, int number)>;
 // Saves every stack of a loaded index, each opened by `open`, and puts all
 // files in place at once. A stack file marked in keep_original is first
 // copied to its side file (platform/side_file.h), so that the text it lost
-// on reading is kept; the caller clears the marks once the save landed. Gives nothing when it
-// landed; otherwise what stopped it, with every file as it was. A stack that cannot be written (an
-// error, a card that fits no line, a file that cannot be opened) thus keeps the others from being
+// on reading is kept; the caller clears the marks once the save landed.
+// Gives nothing when it landed; otherwise what stopped it, with every file
+// as it was. A stack that cannot be written (an error, a card that fits no
+// line, a file that cannot be opened) thus keeps the others from being
 // replaced as well.
 std::optional<SaveFailure> SaveStacks(FileSystem& fs, const CardIndex& index,
                                       const OpenStackFileForSave& open);
