@@ -83,8 +83,8 @@ class TmuxRun {
   struct Options {
     // (name, bytes) put into the work folder before the program starts.
     std::vector<std::pair<std::string, std::string>> files;
-    std::string before;  // shell commands run just before the program
-    fs::path folder;     // a work folder to share; empty: one of its own
+    std::string before;             // shell commands run just before the program
+    fs::path folder;                // a work folder to share; empty: one of its own
     std::vector<std::string> args;  // the program's arguments
   };
 
@@ -98,12 +98,12 @@ class TmuxRun {
     fs::create_directories(work_);
     for (const auto& [name, bytes] : options.files)
       std::ofstream(work_ / name, std::ios::binary) << bytes;
-    std::ofstream(dir_ / "run.sh")
-        << "ctl=" << Quote(dir_.string()) << "\n"
-        << "stty -a > \"$ctl/stty_before\"\n"
-        << options.before << "\n"
-        << "program=$1; shift\n"
-           "sh -c 'p=$1; shift; echo $$ > \"$p\"; exec \"$0\" \"$@\"' \"$program\" \"$ctl/pid\" \"$@\"\n"
+    std::ofstream(dir_ / "run.sh") << "ctl=" << Quote(dir_.string()) << "\n"
+                                   << "stty -a > \"$ctl/stty_before\"\n"
+                                   << options.before << "\n"
+                                   << "program=$1; shift\n"
+                                      "sh -c 'p=$1; shift; echo $$ > \"$p\"; exec \"$0\" \"$@\"' "
+                                      "\"$program\" \"$ctl/pid\" \"$@\"\n"
                                       "code=$?\n"
                                       "stty -a > \"$ctl/stty_after\"\n"
                                       "echo $code > \"$ctl/status.tmp\" && "
@@ -716,7 +716,6 @@ TEST_F(TmuxKivTest, StartsInTheFolderNamedOnTheCommandLine) {
   }
   fs::remove_all(folder);
 }
-
 
 TEST_F(TmuxKivTest, AFifoOrALinkToADeviceInPlaceOfAStackFileIsReportedAtOnce) {
   for (const bool fifo : {true, false}) {
