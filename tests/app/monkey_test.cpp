@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -65,6 +66,22 @@ void ExpectSavedAsItIs(const CardIndex& index, int round) {
   }
 }
 
+// The current folder for as long as it lives: a monkey that types a name of
+// its own at "W" or at a file-name question writes there, not where the
+// tests were started.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path before_;
+};
+
 // One key of the stream, weighted towards what a learner does most.
 RawKey RandomKey(std::mt19937& random) {
   static constexpr std::string_view kMenu = "0123456EABF@LZOSW!";
@@ -93,6 +110,7 @@ TEST(Monkey, RandomKeysNeverBreakTheIndex) {
                 "e\tstreet\t\r\n");
     l.StackFile(3, "sch\x94n\tbeautiful\tauch: nice\r\n");
     l.StackFile(6, "eins\tone\t\r\n");
+    const InFolder inside(l.dir.path());
     l.Start();
     std::mt19937 random(seed);
     for (int i = 0; i < 4000; ++i) l.s.Press(RandomKey(random));
