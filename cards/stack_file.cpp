@@ -14,7 +14,7 @@ std::string StackFileName(std::string_view index_name, int number) {
 
 ReadReport ReadStack(TextFile& file, Stack& stack) {
   ReadReport report;
-  Text255 line;
+  std::string_view line;  // in the file's buffer: the card takes its texts from there
   std::size_t number = 0;
   while (!file.AtEnd()) {
     report.error = file.ReadLine(line);
@@ -22,7 +22,7 @@ ReadReport ReadStack(TextFile& file, Stack& stack) {
     ++number;
     if (file.LastLineCut()) report.cut_lines.push_back(number);
     const CardTexts t = SplitCardLine(line);
-    if (!t.has_tab) report.lines_without_tab.emplace_back(line.view());
+    if (!t.has_tab) report.lines_without_tab.emplace_back(line);
     MakeCard(stack, t.question, t.answer, t.remark);
   }
   report.ctrl_z_line = file.CtrlZLineWithTextAfter();
