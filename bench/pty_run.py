@@ -3,7 +3,7 @@
 on a copy of a card index, next to the plain commands that move the same
 bytes, taking turns so that a drifting machine moves both alike.
 
-    pty_run.py KIV INDEX [RUNS]
+    pty_run.py INDEX KIV [KIV ...] [RUNS]
 
 INDEX is the index name with its folder (/tmp/x/de150k for de150k-0.kiv ..
 -6.kiv). Each round:
@@ -13,7 +13,9 @@ INDEX is the index name with its folder (/tmp/x/de150k for de150k-0.kiv ..
     the wait by which the terminal tells a lone Esc from a key's sequence;
   - cat of the seven files, then cp of them and sync of the copies (one
     fsync each, as a safe save needs).
-Prints the medians of RUNS rounds (default 7): whole process, load alone
+With more than one kiv (say, builds before and after a change), each takes
+its turn in every round. Prints the medians of RUNS rounds (default 7) for
+each kiv: whole process, load alone
 (Return at the prompt until the menu is on screen), the save (Return at the
 quit question until the end), peak memory; each ratio is the median of the
 rounds' own ratios.
@@ -121,11 +123,16 @@ def timed(argv):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) < 3:
         sys.exit(__doc__)
-    binary = os.path.abspath(sys.argv[1])
-    index = sys.argv[2]
-    runs = int(sys.argv[3]) if len(sys.argv) == 4 else 7
+    index = sys.argv[1]
+    runs = 7
+    binaries = []
+    for arg in sys.argv[2:]:
+        if arg.isdigit():
+            runs = int(arg)
+        else:
+            binaries.append(os.path.abspath(arg))
     sources = [f"{index}-{n}.kiv" for n in range(7)]
     size = sum(os.path.getsize(f) for f in sources)
     name = "karte"
@@ -138,46 +145,52 @@ def main():
         for src, dst in zip(sources, files):
             shutil.copyfile(src, dst)
         copied = [os.path.join(copies, os.path.basename(f)) for f in files]
-        rows = []
+        rounds = []
         for r in range(runs + 1):  # the first round warms up
-            esc = run_kiv(binary, folder, name, True, os.path.join(work, "peak"))
-            key = run_kiv(binary, folder, name, False)
+            kiv = [(run_kiv(b, folder, name, True, os.path.join(work, "peak")),
+                    run_kiv(b, folder, name, False)) for b in binaries]
             cat = timed(["cat"] + files)
             cp = timed(["cp"] + files + [copies])
             sync = timed(["sync"] + copied)
             if r > 0:
-                rows.append((esc, key, cat, cp + sync))
+                rounds.append({"kiv": kiv, "cat": cat, "copy": cp + sync})
         for src, dst in zip(sources, files):
             with open(src, "rb") as a, open(dst, "rb") as b:
                 if a.read() != b.read():
                     sys.exit(f"{dst} differs from {src} after the runs")
 
     def med(values):
-        return statistics.median(values)
+        return statistics.median(list(values))
 
     def ms(seconds):
         return f"{seconds * 1000:.1f} ms"
 
-    floor = [cat + copy for _, _, cat, copy in rows]
-    print(f"{size} bytes in 7 files, {runs} rounds, medians; saved files byte-identical")
-    print(f"  floor: cat {ms(med(r[2] for r in rows))}, cp + sync {ms(med(r[3] for r in rows))},"
-          f" together {ms(med(floor))}")
-    for label, which in (("quit with Esc", 0), ("quit with S, Ctrl-C", 1)):
-        whole = [r[which]["whole"] for r in rows]
-        ratio = med(w / f for w, f in zip(whole, floor))
-        print(f"  start + load + {label}: {ms(med(whole))} = {ratio:.2f} x cat + cp + sync")
-    print(f"  start (to the index prompt): {ms(med(r[1]['start'] for r in rows))}")
-    load = [r[1]["load"] for r in rows]
-    print(f"  load alone: {ms(med(load))} = {med(l / r[2] for l, r in zip(load, rows)):.2f} x cat")
-    save = [r[0]["save"] for r in rows]
-    print(f"  save and end (Return at the quit question to the end): {ms(med(save))}"
-          f" = {med(s / r[3] for s, r in zip(save, rows)):.2f} x cp + sync")
-    peak = med(r[0]["peak"] for r in rows)
-    if size == 0:
-        print(f"  peak memory: {peak} KiB")
-    else:
-        print(f"  peak memory: {peak} KiB = {peak * 1024 / size:.2f} x the files;"
-              f" less 4 MiB: {(peak - 4096) * 1024 / size:.2f} x")
+    for r in rounds:
+        r["floor"] = r["cat"] + r["copy"]
+    print(f"{size} bytes in 7 files, {runs} rounds; medians, each ratio the median of the rounds'"
+          " own; saved files byte-identical")
+    print(f"  floor: cat {ms(med(r['cat'] for r in rounds))}, cp + sync"
+          f" {ms(med(r['copy'] for r in rounds))}, together {ms(med(r['floor'] for r in rounds))}")
+
+    def figure(label, i, run, key, floor, floor_name):
+        values = [r["kiv"][i][run][key] for r in rounds]
+        ratio = med(r["kiv"][i][run][key] / r[floor] for r in rounds)
+        print(f"  {label}: {ms(med(values))} = {ratio:.2f} x {floor_name}")
+
+    for i, binary in enumerate(binaries):
+        print(binary)
+        figure("start + load + quit with Esc", i, 0, "whole", "floor", "cat + cp + sync")
+        figure("start + load + quit with S, Ctrl-C", i, 1, "whole", "floor", "cat + cp + sync")
+        print(f"  start (to the index prompt): {ms(med(r['kiv'][i][1]['start'] for r in rounds))}")
+        figure("load alone", i, 1, "load", "cat", "cat")
+        figure("save and end (Return at the quit question to the end)", i, 0, "save", "copy",
+               "cp + sync")
+        peak = med(r["kiv"][i][0]["peak"] for r in rounds)
+        if size == 0:
+            print(f"  peak memory: {peak} KiB")
+        else:
+            print(f"  peak memory: {peak} KiB = {peak * 1024 / size:.2f} x the files;"
+                  f" less 4 MiB: {(peak - 4096) * 1024 / size:.2f} x")
 
 
 if __name__ == "__main__":

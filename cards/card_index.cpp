@@ -1,7 +1,6 @@
 #include "cards/card_index.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace kiv {
@@ -11,7 +10,9 @@ HeapText MakeHeapText(CardMemory& memory, std::string_view text) {
   const std::size_t n = std::min(text.size(), Text255::kCapacity);
   HeapText h = memory.TakeText(n + 1);
   h[0] = static_cast<std::uint8_t>(n);
-  std::memcpy(h + 1, text.data(), n);
+  // copy_n between chars is a call of memmove; a memcpy of a length known
+  // to be short would be inlined as a slow-starting rep movs.
+  std::copy_n(text.data(), n, reinterpret_cast<char*>(h + 1));
   return h;
 }
 
