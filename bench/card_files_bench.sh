@@ -1,51 +1,43 @@
 #!/bin/sh
 # Loading and saving large card indexes, against cat and cp of the same bytes.
 #
-#   bench/card_files_bench.sh [BUILD_DIR]     (default: build)
+#   bench/card_files_bench.sh [BUILD_DIR [OTHER_KIV ...]]   (default: build)
 #
-# Builds card_files_bench in BUILD_DIR, makes indexes of 30,000 and 150,000
-# cards from the trans-de-en dictionary (bench/make_card_index.py) in a
-# temporary folder, and for each reports:
-#   - whole runs: load, save and peak memory (card_files_bench --once), and
-#     the best of five whole runs next to cat and cp of the same files;
+# Builds kiv and card_files_bench in BUILD_DIR, makes indexes of 30,000 and
+# 150,000 cards from the trans-de-en dictionary (bench/make_card_index.py) in
+# a temporary folder, and for each reports:
+#   - kiv as a learner meets it, in a pseudo-terminal (bench/pty_run.py):
+#     start + load + quit with the save, load alone, the save, peak memory,
+#     each as a ratio to the plain commands run in the same rounds (cat, cp
+#     and sync, and the files read into memory that keeps them); every
+#     OTHER_KIV (another build, say the one before a change) takes its turn
+#     in the same rounds;
+#   - one load and save inside a process: times and peak memory
+#     (card_files_bench --once);
 #   - Google Benchmark timings of load and save in one process, next to plain
 #     reading, copying, and copying with fsync (what a safe save must add).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
+[ $# -gt 0 ] && shift
 case $build in /*) ;; *) build=$root/$build ;; esac
 dictionary=/usr/share/trans/de-en
 [ -r "$dictionary" ] || { echo "needs $dictionary: apt-get install -y trans-de-en" >&2; exit 1; }
 
-ninja -C "$build" card_files_bench >/dev/null
+ninja -C "$build" kiv card_files_bench >/dev/null
 bench=$build/bench/card_files_bench
 
 work=$(mktemp -d /tmp/kiv-card-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# Best wall time in milliseconds of five runs of a shell command.
-best_ms() {
-  python3 - "$1" <<'EOF'
-import subprocess, sys, time
-best = min(
-    (lambda s: (subprocess.run(sys.argv[1], shell=True, check=True,
-                               stdout=subprocess.DEVNULL), time.perf_counter() - s)[1])(
-        time.perf_counter())
-    for _ in range(5))
-print(f"{best * 1000:.1f}")
-EOF
-}
-
 for count in 30000 150000; do
   index=$work/de$count
   python3 "$root/bench/make_card_index.py" "$count" "$index"
-  mkdir -p "$work/out" "$work/cp"
+  mkdir -p "$work/out"
   echo "== $count cards, $(cat "$index"-*.kiv | wc -c) bytes"
-  for _ in 1 2 3; do "$bench" "$index" --once "$work/out"; done
+  python3 "$root/bench/pty_run.py" --hold "$bench" "$index" "$build/kiv" "$@"
+  "$bench" "$index" --once "$work/out"
   cmp -s "$index-3.kiv" "$work/out/dp-3.kiv" && echo "saved files are byte-identical"
-  echo "whole process: load and save $(best_ms "'$bench' '$index' --once '$work/out'") ms," \
-    "cat $(best_ms "cat '$index'-*.kiv") ms, cp $(best_ms "cp '$index'-*.kiv '$work/cp/'") ms"
-  /usr/bin/time -f "peak RSS of the whole run: %M KiB" "$bench" "$index" --once "$work/out" >/dev/null
-  "$bench" "$index" --benchmark_min_time=1 2>&1 | grep -E '^(Cat|LoadIndex|Copy|CopySynced|SaveIndex) '
+  "$bench" "$index" --benchmark_min_time=1s 2>&1 | grep -E '^(Cat|LoadIndex|Copy|CopySynced|SaveIndex) '
 done

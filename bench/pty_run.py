@@ -3,7 +3,7 @@
 on a copy of a card index, next to the plain commands that move the same
 bytes, taking turns so that a drifting machine moves both alike.
 
-    pty_run.py INDEX KIV [KIV ...] [RUNS]
+    pty_run.py [--runs N] [--hold CARD_FILES_BENCH] INDEX KIV [KIV ...]
 
 INDEX is the index name with its folder (/tmp/x/de150k for de150k-0.kiv ..
 -6.kiv). Each round:
@@ -12,15 +12,19 @@ INDEX is the index name with its folder (/tmp/x/de150k for de150k-0.kiv ..
   - kiv again, quitting with "S" and Ctrl-C: the same load and save without
     the wait by which the terminal tells a lone Esc from a key's sequence;
   - cat of the seven files, then cp of them and sync of the copies (one
-    fsync each, as a safe save needs).
+    fsync each, as a safe save needs);
+  - with --hold, card_files_bench --hold: the files read into memory that
+    keeps them, the least a load must do, timed inside its process as the
+    load is.
 With more than one kiv (say, builds before and after a change), each takes
-its turn in every round. Prints the medians of RUNS rounds (default 7) for
+its turn in every round. Prints the medians of N rounds (default 7) for
 each kiv: whole process, load alone
 (Return at the prompt until the menu is on screen), the save (Return at the
 quit question until the end), peak memory; each ratio is the median of the
 rounds' own ratios.
 """
 
+import argparse
 import fcntl
 import os
 import pty
@@ -122,17 +126,22 @@ def timed(argv):
     return time.perf_counter() - start
 
 
+def held(bench, index):
+    out = subprocess.run([bench, index, "--hold"], check=True, capture_output=True, text=True)
+    return float(out.stdout.split()[-2]) / 1000
+
+
 def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    index = sys.argv[1]
-    runs = 7
-    binaries = []
-    for arg in sys.argv[2:]:
-        if arg.isdigit():
-            runs = int(arg)
-        else:
-            binaries.append(os.path.abspath(arg))
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--hold", metavar="CARD_FILES_BENCH")
+    parser.add_argument("index")
+    parser.add_argument("kiv", nargs="+")
+    args = parser.parse_args()
+    index = args.index
+    runs = args.runs
+    binaries = [os.path.abspath(b) for b in args.kiv]
     sources = [f"{index}-{n}.kiv" for n in range(7)]
     size = sum(os.path.getsize(f) for f in sources)
     name = "karte"
@@ -152,8 +161,9 @@ def main():
             cat = timed(["cat"] + files)
             cp = timed(["cp"] + files + [copies])
             sync = timed(["sync"] + copied)
+            hold = held(args.hold, index) if args.hold else None
             if r > 0:
-                rounds.append({"kiv": kiv, "cat": cat, "copy": cp + sync})
+                rounds.append({"kiv": kiv, "cat": cat, "copy": cp + sync, "hold": hold})
         for src, dst in zip(sources, files):
             with open(src, "rb") as a, open(dst, "rb") as b:
                 if a.read() != b.read():
@@ -171,6 +181,9 @@ def main():
           " own; saved files byte-identical")
     print(f"  floor: cat {ms(med(r['cat'] for r in rounds))}, cp + sync"
           f" {ms(med(r['copy'] for r in rounds))}, together {ms(med(r['floor'] for r in rounds))}")
+    if args.hold:
+        print(f"  floor of a load: the files read into memory that keeps them"
+              f" {ms(med(r['hold'] for r in rounds))}")
 
     def figure(label, i, run, key, floor, floor_name):
         values = [r["kiv"][i][run][key] for r in rounds]
@@ -183,6 +196,8 @@ def main():
         figure("start + load + quit with S, Ctrl-C", i, 1, "whole", "floor", "cat + cp + sync")
         print(f"  start (to the index prompt): {ms(med(r['kiv'][i][1]['start'] for r in rounds))}")
         figure("load alone", i, 1, "load", "cat", "cat")
+        if args.hold:
+            figure("load alone", i, 1, "load", "hold", "the files read into memory")
         figure("save and end (Return at the quit question to the end)", i, 0, "save", "copy",
                "cp + sync")
         peak = med(r["kiv"][i][0]["peak"] for r in rounds)

@@ -112,6 +112,27 @@ TEST(CardIndex, HeapTextsAreExactlySized) {
   EXPECT_EQ(HeapTextView(h), long_text.substr(0, 255));
 }
 
+TEST(CardIndex, WhatAFreedCardGaveBackIsTakenAgainForTheSameSizes) {
+  auto s = MakeStack(0);
+  Card* const old = MakeCard(*s, "Haus", "house", "das");
+  const HeapText texts[] = {old->question, old->answer, old->remark};
+  DeleteCurrentCard(*s);
+  Card* const card = MakeCard(*s, "Baum", "horse", "die");
+  EXPECT_EQ(card, old);
+  EXPECT_EQ(card->question, texts[0]);
+  EXPECT_EQ(card->answer, texts[1]);
+  EXPECT_EQ(card->remark, texts[2]);
+  EXPECT_EQ(Ring(*s), std::vector<std::string>{"Baum"});
+
+  // A block goes only to a text of its own size.
+  FreeHeapText(*s->memory, card->remark);
+  EXPECT_EQ(card->remark, nullptr);
+  const HeapText longer = MakeHeapText(*s->memory, "dies");
+  EXPECT_NE(longer, texts[2]);
+  EXPECT_EQ(MakeHeapText(*s->memory, "der"), texts[2]);
+  EXPECT_EQ(HeapTextView(longer), "dies");
+}
+
 TEST(CardIndex, AStackMayHoldMoreThanItsLimit) {
   auto s = MakeStack(0);
   for (Count i = 0; i < kStackLimit[0] + 5; ++i) MakeCard(*s, "q", "a", "");
