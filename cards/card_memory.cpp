@@ -18,8 +18,10 @@ constexpr std::size_t kLargestChunk = 256 * 1024;
 static_assert(kFirstChunk % alignof(Card) == 0 && sizeof(Card) % alignof(Card) == 0);
 
 // Under the address sanitizer, memory that is not handed out counts as
-// freed, so that a card or text used after it was given back is caught as
-// it would be with one heap block each. Elsewhere these do nothing.
+// freed, so that a card used after it was given back is caught as it would
+// be with a heap block of its own; a text only where its block covers whole
+// 8-byte granules of the sanitizer's, since texts lie packed. Elsewhere
+// these do nothing.
 void Hide(void* block, std::size_t size) {
   ASAN_POISON_MEMORY_REGION(block, size);
 }
