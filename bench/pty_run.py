@@ -18,10 +18,11 @@ INDEX is the index name with its folder (/tmp/x/de150k for de150k-0.kiv ..
     load is.
 With more than one kiv (say, builds before and after a change), each takes
 its turn in every round. Prints the medians of N rounds (default 7) for
-each kiv: whole process, load alone
-(Return at the prompt until the menu is on screen), the save (Return at the
-quit question until the end), peak memory; each ratio is the median of the
-rounds' own ratios.
+each kiv: the whole process both ways, load alone (Return at the prompt
+until the menu is on screen), the save (Return at the quit question until
+the end), peak memory; each ratio is the median of the rounds' own ratios.
+The run that quits with Esc is the one measured for memory, through
+/usr/bin/time, which adds its own start to that run's whole time.
 """
 
 import argparse
@@ -102,8 +103,7 @@ def run_kiv(binary, folder, name, quit_with_esc, peak_file=None):
     k = Kiv(binary, folder, wrapper)
     prompt = k.wait_for(PROMPT)
     # The proposal "dp" is replaced by the first character typed.
-    k.press(name.encode() + b"\r")
-    sent = time.perf_counter()
+    sent = k.press(name.encode() + b"\r")
     menu = k.wait_for(MENU)
     if quit_with_esc:
         k.press(ESC)
