@@ -160,7 +160,7 @@ bool OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int num
 }
 
 void LoadStack(Tui& ui, CardIndex& index, int number) {
-  index.stacks[number] = MakeStack(static_cast<std::uint8_t>(number));
+  index.stacks[number] = MakeStack(static_cast<std::uint8_t>(number), index.memory);
   index.keep_original[number] = false;
   TextFile file(ui.files);
   if (!OpenStackFile(ui, file, index.index_name, number, OpenMode::kRead)) return;

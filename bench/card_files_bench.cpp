@@ -5,6 +5,9 @@
 //   card_files_bench INDEX --once OUT          one load and save (into the
 //                                              folder OUT), its times and
 //                                              peak memory, as a whole run
+//   card_files_bench INDEX --hold              the floor of a load: the files
+//                                              read into memory that keeps
+//                                              them, one block each
 //
 // INDEX is the index name with its folder, e.g. /tmp/bench/de150k for the
 // files /tmp/bench/de150k-0.kiv .. -6.kiv (bench/make_card_index.py). When
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -237,6 +241,31 @@ long PeakKiB() {
   std::_Exit(0);  // the program never frees its index at the end
 }
 
+// What a load cannot do with less: every byte of the files read into memory
+// of its own that stays, so that each page of it is new to the process.
+[[noreturn]] void HoldOnce(const std::string& name) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point t0 = Clock::now();
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::int64_t held = 0;
+  for (int n = 0; n < kStackCount; ++n) {
+    const std::string file = StackFileName(name, n);
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(file));
+    blocks.push_back(std::make_unique_for_overwrite<char[]>(size + 1));
+    char* const block = blocks.back().get();
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    std::size_t at = 0;
+    ssize_t got;
+    while ((got = ::read(fd, block + at, size + 1 - at)) > 0) at += static_cast<std::size_t>(got);
+    ::close(fd);
+    held += static_cast<std::int64_t>(at);
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  std::printf("held %lld bytes in %.2f ms\n", static_cast<long long>(held), ms);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 }  // namespace
 }  // namespace kiv
 
@@ -247,6 +276,7 @@ int main(int argc, char** argv) {
   }
   const std::string name = argv[1];
   if (argc == 4 && std::string(argv[2]) == "--once") kiv::LoadAndSaveOnce(name, argv[3]);
+  if (argc == 3 && std::string(argv[2]) == "--hold") kiv::HoldOnce(name);
   kiv::Register(name);
   argv[1] = argv[0];
   int rest = argc - 1;

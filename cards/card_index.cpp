@@ -1,28 +1,42 @@
 #include "cards/card_index.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kiv {
 
-HeapText MakeHeapText(std::string_view text) {
+HeapText MakeHeapText(CardMemory& memory, std::string_view text) {
   if (text.empty()) return nullptr;
   const std::size_t n = std::min(text.size(), Text255::kCapacity);
-  HeapText h(new std::uint8_t[n + 1]);
+  HeapText h = memory.TakeText(n + 1);
   h[0] = static_cast<std::uint8_t>(n);
-  std::copy_n(text.data(), n, reinterpret_cast<char*>(h.get() + 1));
+  // copy_n between chars is a call of memmove; a memcpy of a length known
+  // to be short would be inlined as a slow-starting rep movs.
+  std::copy_n(text.data(), n, reinterpret_cast<char*>(h + 1));
   return h;
 }
 
+void FreeHeapText(CardMemory& memory, HeapText& h) {
+  if (h == nullptr) return;
+  memory.GiveText(h, std::size_t{h[0]} + 1);
+  h = nullptr;
+}
+
+std::unique_ptr<Stack> MakeStack(std::uint8_t number, std::shared_ptr<CardMemory> memory) {
+  return std::make_unique<Stack>(number, std::move(memory));
+}
+
 std::unique_ptr<Stack> MakeStack(std::uint8_t number) {
-  return std::make_unique<Stack>(number);
+  return MakeStack(number, std::make_shared<CardMemory>());
 }
 
 Card* MakeCard(Stack& stack, std::string_view question, std::string_view answer,
                std::string_view remark) {
-  Card* card = new Card;
-  card->question = MakeHeapText(question);
-  card->answer = MakeHeapText(answer);
-  card->remark = MakeHeapText(remark);
+  CardMemory& memory = *stack.memory;
+  Card* card = new (memory.TakeCard()) Card;
+  card->question = MakeHeapText(memory, question);
+  card->answer = MakeHeapText(memory, answer);
+  card->remark = MakeHeapText(memory, remark);
   InsertCard(stack, card);
   return card;
 }
@@ -67,11 +81,14 @@ void UnlinkCard(Stack& stack, Card* card) {
 void DeleteCurrentCard(Stack& stack) {
   Card* card = stack.current;
   TakeCurrentCard(stack);
-  FreeCard(card);
+  FreeCard(*stack.memory, card);
 }
 
-void FreeCard(Card* card) {
-  delete card;
+void FreeCard(CardMemory& memory, Card* card) {
+  FreeHeapText(memory, card->question);
+  FreeHeapText(memory, card->answer);
+  FreeHeapText(memory, card->remark);
+  memory.GiveCard(card);
 }
 
 void SelectCard(CardIndex& index, int stack, Card* card) {
@@ -112,7 +129,7 @@ Card* MoveCurrentCard(CardIndex& index, int from, int to) {
 void DeleteCard(CardIndex& index, int stack, Card* card) {
   Forget(index, card);
   UnlinkCard(*index.stacks[stack], card);
-  FreeCard(card);
+  FreeCard(*index.stacks[stack]->memory, card);
 }
 
 void DeleteCurrentCard(CardIndex& index, int stack) {
@@ -122,19 +139,10 @@ void DeleteCurrentCard(CardIndex& index, int stack) {
 
 void FreeCardIndex(CardIndex& index) {
   for (auto& stack : index.stacks) stack.reset();
+  // The last owner of the old memory goes, and with it every card at once.
+  index.memory = std::make_shared<CardMemory>();
   index.keep_original = {};
   ClearSelection(index);
-}
-
-Stack::~Stack() {
-  if (current == nullptr) return;
-  Card* c = current->next;
-  current->next = nullptr;  // opens the ring behind the current card
-  while (c != nullptr) {
-    Card* next = c->next;
-    FreeCard(c);
-    c = next;
-  }
 }
 
 }  // namespace kiv

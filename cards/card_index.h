@@ -1,9 +1,11 @@
 #pragma once
 // Cards, the seven Leitner stacks that hold them in rings, and the card index.
 //
-// A card's texts each live in one heap block of exactly their length plus a
-// length byte; the empty text has no block. A stack owns the cards on its
-// doubly-linked ring; moving a card relinks it and never copies it.
+// A card's texts each live in one block of exactly their length plus a
+// length byte; the empty text has no block. Cards and texts are cut from the
+// CardMemory (cards/card_memory.h) that the card index owns and its stacks
+// share. A stack holds the cards on its doubly-linked ring; moving a card
+// relinks it and never copies it.
 //
 // The counters are 64-bit: a stack made from a large word list can hold more
 // than 32,767 cards, and a wrapped count would mislead the statistics and the
@@ -13,44 +15,49 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "base/text255.h"
+#include "cards/card_memory.h"
 #include "cards/index_lock.h"
 
 namespace kiv {
 
-using HeapText = std::unique_ptr<std::uint8_t[]>;
+// The block of a text: its length byte, then its characters; none (nullptr)
+// for the empty text. The block belongs to the memory it was taken from.
+using HeapText = std::uint8_t*;
 
-HeapText MakeHeapText(std::string_view text);
-inline void FreeHeapText(HeapText& h) {
-  h.reset();
-}
+HeapText MakeHeapText(CardMemory& memory, std::string_view text);
+// Gives the block back to the memory it came from; h becomes none.
+void FreeHeapText(CardMemory& memory, HeapText& h);
 // The stored text without a copy; empty for none.
 inline std::string_view HeapTextView(const HeapText& h) {
-  return h ? std::string_view(reinterpret_cast<const char*>(h.get() + 1), h[0])
-           : std::string_view();
+  return h ? std::string_view(reinterpret_cast<const char*>(h + 1), h[0]) : std::string_view();
 }
 inline Text255 HeapTextValue(const HeapText& h) {
   return Text255(HeapTextView(h));
 }
 
 struct Card {
-  HeapText question;
-  HeapText answer;
-  HeapText remark;
+  HeapText question = nullptr;
+  HeapText answer = nullptr;
+  HeapText remark = nullptr;
   Card* next = nullptr;
   Card* prev = nullptr;
 };
 
 using Count = std::int64_t;
 
+// A stack's cards are freed with its memory, not one by one with the stack:
+// the index frees its stacks and their memory together (FreeCardIndex).
 struct Stack {
-  explicit Stack(std::uint8_t n) : number(n) {}
-  ~Stack();  // frees every card on the ring
+  Stack(std::uint8_t n, std::shared_ptr<CardMemory> m) : number(n), memory(std::move(m)) {}
   Stack(const Stack&) = delete;
   Stack& operator=(const Stack&) = delete;
 
   std::uint8_t number;
+  // Where its cards are made and given back.
+  std::shared_ptr<CardMemory> memory;
   Card* current = nullptr;  // none exactly when the stack is empty
   Count size = 0;
   Count known = 0;
@@ -71,6 +78,9 @@ struct Selection {
 
 struct CardIndex {
   Text255 index_name = "dp";
+  // The memory of every card of the index; its stacks share it, so that a
+  // card moves between them by its links alone.
+  std::shared_ptr<CardMemory> memory = std::make_shared<CardMemory>();
   std::array<std::unique_ptr<Stack>, kStackCount> stacks;
   // The stack the last drill used or the last search found its card in.
   int current_stack = 0;
@@ -84,6 +94,8 @@ struct CardIndex {
   IndexLock lock;
 };
 
+// A stack whose cards live in memory; without one, in a memory of its own.
+std::unique_ptr<Stack> MakeStack(std::uint8_t number, std::shared_ptr<CardMemory> memory);
 std::unique_ptr<Stack> MakeStack(std::uint8_t number);
 // The new card, inserted after the current one and made current.
 Card* MakeCard(Stack& stack, std::string_view question, std::string_view answer,
@@ -98,8 +110,9 @@ void TakeCurrentCard(Stack& stack);
 // links, so nothing can follow it back into a ring it has left.
 void UnlinkCard(Stack& stack, Card* card);
 void DeleteCurrentCard(Stack& stack);
-// Frees a card that lies on no ring.
-void FreeCard(Card* card);
+// Frees a card that lies on no ring, with its texts, into the memory it was
+// made in.
+void FreeCard(CardMemory& memory, Card* card);
 
 // The first card, in ring order from the card after the current one up to
 // and including the current card, for which match(card) holds; none when no
@@ -145,7 +158,8 @@ Card* MoveCurrentCard(CardIndex& index, int from, int to);
 void DeleteCard(CardIndex& index, int stack, Card* card);
 // DeleteCurrentCard of stacks[stack], which must not be empty.
 void DeleteCurrentCard(CardIndex& index, int stack);
-// Drops all stacks and cards, without saving; no card is selected after it.
+// Drops all stacks and cards, without saving, and their memory at once; no
+// card is selected after it.
 void FreeCardIndex(CardIndex& index);
 
 }  // namespace kiv

@@ -1,5 +1,7 @@
 #include "cards/card_line.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace kiv {
@@ -46,14 +48,8 @@ CharSet CardTextForbidden(CardField field) {
 
 bool CardLineReadsBack(std::string_view question, std::string_view answer,
                        std::string_view remark) {
-  if (LineTabs(question, answer, remark) < 0) return false;
-  // Every card passes through here when it is saved: memchr scans fast.
-  auto holds = [](std::string_view text, char c) {
-    return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
-  };
-  for (std::string_view text : {question, answer, remark})
-    if (holds(text, kCr) || holds(text, kCtrlZ)) return false;
-  return !holds(question, kTab) && !holds(answer, kTab);
+  std::array<char, kCardLineCapacity> scratch;
+  return JoinCardLine(question, answer, remark, scratch).has_value();
 }
 
 CardTexts SplitCardLine(std::string_view v) {
@@ -76,19 +72,40 @@ CardTexts SplitCardLine(std::string_view v) {
   return t;
 }
 
-std::optional<Text255> JoinCardLine(std::string_view question, std::string_view answer,
-                                    std::string_view remark) {
-  if (!CardLineReadsBack(question, answer, remark)) return std::nullopt;
+std::optional<std::size_t> JoinCardLine(std::string_view question, std::string_view answer,
+                                        std::string_view remark,
+                                        std::span<char, kCardLineCapacity> out) {
   const int tabs = LineTabs(question, answer, remark);
-  Text255 line = question;
+  if (tabs < 0) return std::nullopt;
+  char* end = std::copy(question.begin(), question.end(), out.data());
   if (tabs >= 1) {
-    line += kTab;
-    line += answer;
+    *end++ = kTab;
+    end = std::copy(answer.begin(), answer.end(), end);
   }
   if (tabs == 2) {
-    line += kTab;
-    line += remark;
+    *end++ = kTab;
+    end = std::copy(remark.begin(), remark.end(), end);
   }
+  const std::string_view line(out.data(), static_cast<std::size_t>(end - out.data()));
+  // Every card passes through here when it is saved, so the line is checked
+  // as it stands, with memchr: no CR or Ctrl-Z, and split where it was
+  // joined (no TAB in the question or the answer).
+  auto holds = [&line](char c) { return std::memchr(line.data(), c, line.size()) != nullptr; };
+  if (holds(kCr) || holds(kCtrlZ)) return std::nullopt;
+  const CardTexts back = SplitCardLine(line);
+  if (back.question.size() != question.size() || back.answer.size() != answer.size()) {
+    return std::nullopt;
+  }
+  return line.size();
+}
+
+std::optional<Text255> JoinCardLine(std::string_view question, std::string_view answer,
+                                    std::string_view remark) {
+  Text255 line;
+  const std::optional<std::size_t> n = JoinCardLine(
+      question, answer, remark, std::span<char, kCardLineCapacity>(line.data(), kCardLineCapacity));
+  if (!n) return std::nullopt;
+  line.resize(*n);
   return line;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "base/char_set.h"
@@ -51,5 +52,10 @@ CardTexts SplitCardLine(std::string_view line);
 // (CardLineReadsBack).
 std::optional<Text255> JoinCardLine(std::string_view question, std::string_view answer,
                                     std::string_view remark);
+// The same line put into out, without a Text255 on the way: its length, or
+// none.
+std::optional<std::size_t> JoinCardLine(std::string_view question, std::string_view answer,
+                                        std::string_view remark,
+                                        std::span<char, kCardLineCapacity> out);
 
 }  // namespace kiv

@@ -60,6 +60,10 @@ struct TextFile::Impl {
   std::size_t lines_read = 0;
   bool line_ended = true;  // the last line read ended at a line end (true before the first)
   bool last_cut = false;
+  // The last line ended at a CR that was the last byte read: an LF that
+  // comes next belongs to that line end. It is looked for only once the
+  // line has been used, since reading on may overwrite the buffer.
+  bool lf_pending = false;
   int read_error = 0;  // kept for the next ReadLine
 
   // Writing: buffer[0, end) waits to be written; the text goes to `temp`
@@ -68,26 +72,23 @@ struct TextFile::Impl {
   std::string temp;
   int write_error = 0;  // sticky: once a write failed, nothing is committed
 
-  // Makes sure a byte is there to look at; false at the end of the file
-  // or on an error (kept in read_error). A Ctrl-Z counts as the end: the
-  // buffer stops before it.
-  bool Fill() {
-    if (pos < end) return true;
-    if (ended) {
-      if (past_ctrl_z) LookPastCtrlZ();
-      return false;
-    }
-    if (read_error != 0) return false;
-    pos = end = filled = 0;
-    // The first read gathers the bytes that tell the line ends.
-    const std::size_t want = started ? 1 : kLineEndWindow;
+  // Moves the `keep` bytes at pos to the start of the buffer and reads after
+  // them as much as the buffer takes: at least one byte, the first time
+  // enough to tell the line ends. A Ctrl-Z counts as the end: the usable
+  // bytes stop before it. Nothing happens once the end or an error came.
+  void Refill(std::size_t keep) {
+    if (ended || read_error != 0) return;
+    std::memmove(buffer.data(), buffer.data() + pos, keep);
+    pos = 0;
+    end = filled = keep;
+    const std::size_t want = started ? keep + 1 : kLineEndWindow;
     bool physical_end = false;
     while (filled < want) {
       std::size_t got = 0;
       read_error = fs.Read(handle, buffer.data() + filled, buffer.size() - filled, got);
       if (read_error != 0) {
-        filled = 0;
-        return false;
+        end = filled = 0;
+        return;
       }
       if (got == 0) {
         physical_end = true;
@@ -97,13 +98,23 @@ struct TextFile::Impl {
     }
     end = filled;
     ended = physical_end;
-    if (const void* z = std::memchr(buffer.data(), kCtrlZ, filled)) {
+    if (const void* z = std::memchr(buffer.data() + keep, kCtrlZ, filled - keep)) {
       end = static_cast<std::size_t>(static_cast<const char*>(z) - buffer.data());
       ended = past_ctrl_z = true;
     }
     if (!started) line_ends = LineEndsOf({buffer.data(), end});
     started = true;
-    if (end > 0) return true;
+  }
+
+  // Makes sure a byte is there to look at; false at the end of the file
+  // or on an error (kept in read_error).
+  bool Fill() {
+    if (pos == end) Refill(0);
+    if (lf_pending) {
+      lf_pending = false;
+      if (pos < end && buffer[pos] == kLf && ++pos == end) Refill(0);
+    }
+    if (pos < end) return true;
     if (past_ctrl_z) LookPastCtrlZ();
     return false;
   }
@@ -129,13 +140,60 @@ struct TextFile::Impl {
   }
 
   // The CR or LF that ends the line in [begin, begin + n), if any: in a CR
-  // LF file only a CR, otherwise either (a CR never belongs to a card text).
+  // LF file only a CR, otherwise the first of either (a CR never belongs to
+  // a card text). Each search stops at the line end, so that a file without
+  // CR, or without LF, is not searched to its end for every line.
   const char* FindLineEnd(const char* begin, std::size_t n) const {
-    const auto* cr = static_cast<const char*>(std::memchr(begin, kCr, n));
-    if (line_ends == LineEnds::kDos) return cr;
-    const auto* lf =
-        static_cast<const char*>(std::memchr(begin, kLf, cr != nullptr ? cr - begin : n));
-    return lf != nullptr ? lf : cr;
+    if (line_ends == LineEnds::kDos) return static_cast<const char*>(std::memchr(begin, kCr, n));
+    const auto* lf = static_cast<const char*>(std::memchr(begin, kLf, n));
+    const auto* cr =
+        static_cast<const char*>(std::memchr(begin, kCr, lf != nullptr ? lf - begin : n));
+    return cr != nullptr ? cr : lf;
+  }
+
+  // One line as a part of the buffer: see TextFile::ReadLine.
+  int ReadLine(std::string_view& line) {
+    line = {};
+    last_cut = false;
+    if (!Fill()) return TakeReadError();
+    std::size_t searched = 0;  // bytes from pos that hold no line end
+    for (;;) {
+      const char* const begin = buffer.data() + pos;
+      const std::size_t left = end - pos;
+      const char* const stop = FindLineEnd(begin + searched, left - searched);
+      const std::size_t n = stop != nullptr ? static_cast<std::size_t>(stop - begin) : left;
+      if (n > Text255::kCapacity) last_cut = true;
+      if (stop == nullptr && !ended) {
+        // The line goes on in the next read: its first 255 characters stay,
+        // what lies beyond them is skipped.
+        searched = std::min(n, Text255::kCapacity);
+        Refill(searched);
+        if (read_error != 0) return TakeReadError();
+        continue;
+      }
+      line = {begin, std::min(n, Text255::kCapacity)};
+      pos += n;
+      ++lines_read;
+      line_ended = stop != nullptr;
+      if (stop != nullptr) {
+        if (line_ends == LineEnds::kUnknown) {
+          line_ends = *stop == kLf ? LineEnds::kUnix : LineEnds::kDos;
+        }
+        ++pos;
+        lf_pending = *stop == kCr;
+        if (lf_pending && pos < end && buffer[pos] == kLf) {
+          ++pos;
+          lf_pending = false;
+        }
+      }
+      return 0;
+    }
+  }
+
+  int TakeReadError() {
+    const int rc = read_error;
+    read_error = 0;
+    return rc;
   }
 
   int Flush() {
@@ -150,7 +208,7 @@ struct TextFile::Impl {
     open = false;
     handle = -1;
     pos = end = filled = 0;
-    started = ended = past_ctrl_z = text_after_ctrl_z = false;
+    started = ended = past_ctrl_z = text_after_ctrl_z = lf_pending = false;
     line_ends = LineEnds::kUnknown;
     lines_read = 0;
     line_ended = true;
@@ -228,37 +286,14 @@ bool TextFile::AtEnd() {
   return !f.Fill() && f.read_error == 0;
 }
 
+int TextFile::ReadLine(std::string_view& line) {
+  return impl_->ReadLine(line);
+}
+
 int TextFile::ReadLine(Text255& line) {
-  Impl& f = *impl_;
-  line.clear();
-  f.last_cut = false;
-  bool read = false;
-  bool ended = false;
-  while (f.Fill()) {
-    read = true;
-    const char* const begin = f.buffer.data() + f.pos;
-    const std::size_t left = f.end - f.pos;
-    const char* const stop = f.FindLineEnd(begin, left);
-    const std::size_t n = stop != nullptr ? static_cast<std::size_t>(stop - begin) : left;
-    if (line.size() + n > Text255::kCapacity) f.last_cut = true;
-    line += std::string_view(begin, n);  // cut at 255 by Text255
-    f.pos += n;
-    if (stop == nullptr) continue;  // the line goes on in the next buffer, if any
-    const char ending = *stop;      // the buffer may be refilled below
-    if (f.line_ends == LineEnds::kUnknown) {
-      f.line_ends = ending == kLf ? LineEnds::kUnix : LineEnds::kDos;
-    }
-    ++f.pos;
-    ended = true;
-    if (ending == kCr && f.Fill() && f.buffer[f.pos] == kLf) ++f.pos;
-    break;
-  }
-  if (read) {
-    ++f.lines_read;
-    f.line_ended = ended;
-  }
-  const int rc = f.read_error;
-  f.read_error = 0;
+  std::string_view part;
+  const int rc = impl_->ReadLine(part);
+  line.Assign(part);
   return rc;
 }
 

@@ -52,6 +52,9 @@ class TextFile {
   bool IsOpen() const;
   // Reading: true at the physical end or at the first Ctrl-Z.
   bool AtEnd();
+  // One line, its first 255 characters, as a part of the file's buffer that
+  // holds until the next call on the file: no copy where none is needed.
+  int ReadLine(std::string_view& line);
   int ReadLine(Text255& line);
   // Reading: true when the last line read had more than 255 characters.
   bool LastLineCut() const;

@@ -30,9 +30,9 @@ EditResult EditCardText(Tui& ui, const Card& card, CardField field, const Text25
   return EditLine(ui, text, static_cast<int>(text.size()) + 1, options);
 }
 
-void SetText(HeapText& h, const Text255& text) {
-  FreeHeapText(h);
-  h = MakeHeapText(text);
+void SetText(CardIndex& index, HeapText& h, const Text255& text) {
+  FreeHeapText(*index.memory, h);
+  h = MakeHeapText(*index.memory, text);
 }
 
 // True when the answer is to be skipped: an empty question, or Esc.
@@ -41,7 +41,7 @@ bool EditQuestion(const CardScope& c, Card& card, Text255& question) {
   const EditResult edit =
       EditCardText(c.ui, card, CardField::kQuestion, HeapTextValue(card.question));
   question = edit.text;
-  SetText(card.question, question);
+  SetText(c.index, card.question, question);
   return question.empty() || edit.cancelled;
 }
 
@@ -58,7 +58,7 @@ void EditAnswer(const CardScope& c, Card& card) {
     if (!answer.empty()) break;
     c.ui.console.WriteLine("Die Antwort darf nicht leer sein.");
   }
-  SetText(card.answer, answer);
+  SetText(c.index, card.answer, answer);
 }
 
 void DividerIfWanted(const CardScope& c) {
@@ -134,7 +134,8 @@ void EditRemark(const CardScope& c) {
   ui.console.WriteLine("Bemerkung:      ");
   Card& card = *c.index.selection.card;
   // Esc gives back the old remark, which the card then keeps.
-  SetText(card.remark, EditCardText(ui, card, CardField::kRemark, HeapTextValue(card.remark)).text);
+  SetText(c.index, card.remark,
+          EditCardText(ui, card, CardField::kRemark, HeapTextValue(card.remark)).text);
   ui.console.WriteNewLine();
   SaveCursor(ui, w);
 }

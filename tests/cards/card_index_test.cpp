@@ -75,7 +75,7 @@ TEST(CardIndex, UnlinkingKeepsTheRingAndTheMark) {
     EXPECT_EQ(s->size, 2) << c.what;
     EXPECT_EQ(HeapTextView(s->current->question), c.current) << c.what;
     EXPECT_EQ(Ring(*s), c.ring) << c.what;
-    FreeCard(cards[c.unlink]);
+    FreeCard(*s->memory, cards[c.unlink]);
   }
 
   auto one = StackOf({"q1"});
@@ -95,7 +95,7 @@ TEST(CardIndex, UnlinkingKeepsTheRingAndTheMark) {
   EXPECT_TRUE(Unlinked(taken));
   EXPECT_EQ(HeapTextView(two->current->question), "q1");
   EXPECT_EQ(Ring(*two), std::vector<std::string>{"q1"});
-  FreeCard(taken);
+  FreeCard(*two->memory, taken);
 }
 
 TEST(CardIndex, HeapTextsAreExactlySized) {
@@ -107,9 +107,30 @@ TEST(CardIndex, HeapTextsAreExactlySized) {
   EXPECT_TRUE(HeapTextValue(empty->remark).empty());
 
   const std::string long_text(300, 'x');
-  const HeapText h = MakeHeapText(long_text);
+  const HeapText h = MakeHeapText(*s->memory, long_text);
   EXPECT_EQ(h[0], 255);  // length byte + 255 characters: a block of 256
   EXPECT_EQ(HeapTextView(h), long_text.substr(0, 255));
+}
+
+TEST(CardIndex, WhatAFreedCardGaveBackIsTakenAgainForTheSameSizes) {
+  auto s = MakeStack(0);
+  Card* const old = MakeCard(*s, "Haus", "house", "das");
+  const HeapText texts[] = {old->question, old->answer, old->remark};
+  DeleteCurrentCard(*s);
+  Card* const card = MakeCard(*s, "Baum", "horse", "die");
+  EXPECT_EQ(card, old);
+  EXPECT_EQ(card->question, texts[0]);
+  EXPECT_EQ(card->answer, texts[1]);
+  EXPECT_EQ(card->remark, texts[2]);
+  EXPECT_EQ(Ring(*s), std::vector<std::string>{"Baum"});
+
+  // A block goes only to a text of its own size.
+  FreeHeapText(*s->memory, card->remark);
+  EXPECT_EQ(card->remark, nullptr);
+  const HeapText longer = MakeHeapText(*s->memory, "dies");
+  EXPECT_NE(longer, texts[2]);
+  EXPECT_EQ(MakeHeapText(*s->memory, "der"), texts[2]);
+  EXPECT_EQ(HeapTextView(longer), "dies");
 }
 
 TEST(CardIndex, AStackMayHoldMoreThanItsLimit) {
