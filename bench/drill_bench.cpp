@@ -15,6 +15,7 @@
 #include "drill/scheduler.h"
 #include "platform/posix_file_system.h"
 #include "platform/scripted_terminal.h"
+#include "tests/matcher/matcher_configs.h"
 #include "tui/console.h"
 #include "tui/toolkit.h"
 
@@ -36,21 +37,13 @@ void Fill(CardIndex& index, long long cards) {
   }
 }
 
-Matcher StartupMatcher() {
-  Matcher m;
-  InitMatcher(m);
-  ConfigureMatcher(m);
-  ApplyStartupFolding(m);
-  return m;
-}
-
 // The judging and the moves alone: a near miss that the lenient comparison
 // accepts, so that every step of the judgement runs, and the card climbs;
 // every other drill sends a card of stack 1 back, so the sizes stay.
 void BM_DrillWork(benchmark::State& state) {
   CardIndex index;
   Fill(index, state.range(0));
-  const Matcher m = StartupMatcher();
+  const Matcher m = test::StartupMatcher();
   std::array<Count, kStackCount> sizes{};
   char choice = '0';
   bool up = true;
@@ -85,7 +78,7 @@ void BM_DrillCard(benchmark::State& state) {
   Tui ui{console, tk, files};
   CardIndex index;
   Fill(index, state.range(0));
-  const Matcher m = StartupMatcher();
+  const Matcher m = test::StartupMatcher();
   const std::string_view input_mode = "A#?:";
   for (auto _ : state) {
     state.PauseTiming();

@@ -16,6 +16,7 @@
 #include "app/card_index_files.h"
 #include "platform/posix_file_system.h"
 #include "platform/scripted_terminal.h"
+#include "tests/matcher/matcher_configs.h"
 #include "tui/console.h"
 #include "tui/toolkit.h"
 #include "views/search.h"
@@ -24,14 +25,11 @@ namespace kiv {
 namespace {
 
 struct Bench {
-  Bench() : console(terminal) {
+  Bench() : console(terminal), matcher(test::StartupMatcher()) {
     tk.break_exits = true;
     ToolkitDefaults(tk);
     for (int c = 32; c <= 255; ++c) tk.allowed_chars.set(static_cast<std::size_t>(c));
     tk.editor.replace_initial_text = false;
-    InitMatcher(matcher);
-    ConfigureMatcher(matcher);
-    ApplyStartupFolding(matcher);
   }
   ScriptedTerminal terminal;
   Console console;

@@ -19,19 +19,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines ReadAll(FileSystem& fs, const std::string& path) {
-  TextFile file(fs);
-  EXPECT_EQ(file.Open(path, OpenMode::kRead), 0);
-  Lines lines;
-  while (!file.AtEnd()) {
-    Text255 line;
-    EXPECT_EQ(file.ReadLine(line), 0);
-    lines.emplace_back(line.view());
-  }
-  EXPECT_EQ(file.Close(), 0);
-  return lines;
-}
-
 // The lines of a file and what the rules dropped: the numbers of the lines
 // cut at 255 characters, and the line of a Ctrl-Z with text after it.
 struct Reading {
@@ -57,6 +44,10 @@ Reading ReadWithLosses(FileSystem& fs, const std::string& path) {
   r.ctrl_z = file.CtrlZLineWithTextAfter();
   EXPECT_EQ(file.Close(), 0);
   return r;
+}
+
+Lines ReadAll(FileSystem& fs, const std::string& path) {
+  return ReadWithLosses(fs, path).lines;
 }
 
 std::ostream& operator<<(std::ostream& out, const Reading& r) {
