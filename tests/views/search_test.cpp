@@ -7,15 +7,18 @@
 namespace kiv::test {
 namespace {
 
+// Haus in stack 1; Hausboot and Haustier in stack 3; Straße in stack 6.
+void WriteIndex(Learner& l) {
+  l.StackFile(1, "Baum\ttree\t\r\nHaus\thouse\tdas Haus\r\n");
+  l.StackFile(3, "Hausboot\thouseboat\t\r\nHaustier\tpet\t\r\n");
+  l.StackFile(6,
+              "Stra\xE1"
+              "e\tstreet\t\r\n");
+}
+
 class SearchTest : public ::testing::Test {
  protected:
-  SearchTest() {
-    l.StackFile(1, "Baum\ttree\t\r\nHaus\thouse\tdas Haus\r\n");
-    l.StackFile(3, "Hausboot\thouseboat\t\r\nHaustier\tpet\t\r\n");
-    l.StackFile(6,
-                "Stra\xE1"
-                "e\tstreet\t\r\n");
-  }
+  SearchTest() { WriteIndex(l); }
   // "F", the question text, the answer text.
   ScriptedSession& Search(std::string_view question, std::string_view answer) {
     return l.s.Type("f").Type(question).Press(keys::kEnter).Type(answer).Press(keys::kEnter);
@@ -62,11 +65,7 @@ TEST_F(SearchTest, Cases) {
   };
   for (const auto& c : cases) {
     Learner fresh;
-    fresh.StackFile(1, "Baum\ttree\t\r\nHaus\thouse\tdas Haus\r\n");
-    fresh.StackFile(3, "Hausboot\thouseboat\t\r\nHaustier\tpet\t\r\n");
-    fresh.StackFile(6,
-                    "Stra\xE1"
-                    "e\tstreet\t\r\n");
+    WriteIndex(fresh);
     fresh.Start().Type("f").Type(c.question).Press(keys::kEnter).Type(c.answer);
     fresh.s.Press(keys::kEnter);
     ASSERT_EQ(fresh.Run(), kScriptExhausted) << c.question << "|" << c.answer;
