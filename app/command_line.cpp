@@ -128,8 +128,11 @@ std::string Quoted(std::string_view s) {
   return "„" + std::string(s) + "“";
 }
 
-std::string VersionLine() {
-  return "kiv " KIV_VERSION;
+std::string VersionText() {
+  return "kiv " KIV_VERSION
+         "\n"
+         "Copyright (c) 2026 the KIV authors\n"
+         "Lizenz MIT: Nutzung, Änderung und Weitergabe frei, ohne jede Gewähr.\n";
 }
 
 std::string_view Usage() {
