@@ -16,7 +16,7 @@ namespace {
 // fresh folder (the name typed at the first prompt carries the path).
 struct Shell {
   ScriptedSession& TypeIndexName(std::string_view name = "dp") {
-    return s.Type(dir / std::string(name)).Press(keys::kEnter);
+    return s.Type(dir / std::string(name)).Press(key::kEnter);
   }
   int Run() {
     return s.Run([&] { RunProgram(s.program); });
@@ -33,7 +33,7 @@ struct ShellTest : ::testing::Test, Shell {
 
 TEST_F(ShellTest, EscAtTheFirstIndexPromptEndsWithNothingReadOrWritten) {
   WriteBytes(File(0), "Hund\tdog\t\r\n");
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"dp-0.kiv"});
   EXPECT_EQ(s.Text(2, 2, 12), "KIV = Kivado");
@@ -42,7 +42,7 @@ TEST_F(ShellTest, EscAtTheFirstIndexPromptEndsWithNothingReadOrWritten) {
 
 TEST_F(ShellTest, ConfirmedQuitSavesEveryStackAndResetsTheConsole) {
   WriteBytes(File(2), "Hund\tdog\t\r\nKatze\tcat\tTier\r\n");
-  TypeIndexName().Press(keys::kEsc).Press(keys::kEnter);
+  TypeIndexName().Press(key::kEsc).Press(key::kEnter);
   EXPECT_EQ(Run(), 0);
   for (int n = 0; n < kStackCount; ++n) EXPECT_TRUE(FindFile(s.files, File(n))) << n;
   EXPECT_EQ(ReadBytes(File(2)), "Hund\tdog\t\r\nKatze\tcat\tTier\r\n");
@@ -55,8 +55,8 @@ TEST_F(ShellTest, ConfirmedQuitSavesEveryStackAndResetsTheConsole) {
 }
 
 TEST_F(ShellTest, DeclinedOrCancelledQuitGoesOnWithoutSaving) {
-  TypeIndexName().Press(keys::kEsc).Type("n");  // declined
-  s.Press(keys::kEsc).Press(keys::kEsc);        // Esc at the question: yes, but cancelled
+  TypeIndexName().Press(key::kEsc).Type("n");  // declined
+  s.Press(key::kEsc).Press(key::kEsc);        // Esc at the question: yes, but cancelled
   s.Type("!");                                  // accepted, does nothing
   EXPECT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"dp.kiv-lock"});  // nothing saved
@@ -86,9 +86,9 @@ TEST_F(ShellTest, AFailedSaveAtQuitAsksBeforeEndingWithoutIt) {
     Shell t;
     WriteBytes(t.File(2), "Hund\tdog\t\r\n");
     t.s.files.FailAt(FileStep::kWrite, 1, ENOSPC);  // stack 2's, the first with cards
-    t.TypeIndexName().Press(keys::kEsc).Press(keys::kEnter);
+    t.TypeIndexName().Press(key::kEsc).Press(key::kEnter);
     t.s.Type(c.answer);
-    t.s.Press(keys::kEsc).Press(keys::kEnter);  // quitting again, if asked
+    t.s.Press(key::kEsc).Press(key::kEnter);  // quitting again, if asked
     EXPECT_EQ(t.Run(), c.status) << c.answer;
     const std::string box = MessageText(t.s);
     if (c.status == 1) {
@@ -144,7 +144,7 @@ TEST_F(ShellTest, AShutdownInTheMiddleOfASaveSavesAgainWithoutDialogs) {
     }
   };
   TypeIndexName().Type("0");
-  s.Press(keys::kEsc).Type("s");  // gives the card up: it goes back into stack 0
+  s.Press(key::kEsc).Type("s");  // gives the card up: it goes back into stack 0
   EXPECT_EQ(Run(), 128 + SIGTERM);
   EXPECT_TRUE(signalled);
   EXPECT_EQ(ReadBytes(File(0)), "Katze\tcat\t\r\nHund\tdog\t\r\n");
@@ -175,7 +175,7 @@ TEST_F(ShellTest, AnEndSignalWhileLoadingSavesNothing) {
 
 TEST_F(ShellTest, SwitchWithEscReloadsTheIndexAndDropsChanges) {
   WriteBytes(File(1), "Haus\thouse\t\r\n");
-  TypeIndexName().Type("w").Press(keys::kEsc);
+  TypeIndexName().Type("w").Press(key::kEsc);
   ASSERT_EQ(Run(), kScriptExhausted);
   const Stack& one = *s.program.index.stacks[1];
   EXPECT_EQ(one.size, 1);
@@ -185,8 +185,8 @@ TEST_F(ShellTest, SwitchWithEscReloadsTheIndexAndDropsChanges) {
 }
 
 TEST_F(ShellTest, SpecialCharactersWorkOnlyAfterStartUp) {
-  TypeIndexName("#c").Type("w").Press(keys::kEnd).Press(keys::kBackspace).Type("#c");
-  s.Press(keys::kEnter);
+  TypeIndexName("#c").Type("w").Press(key::kEnd).Press(key::kBackspace).Type("#c");
+  s.Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(s.program.index.index_name, dir / "#\x87");  // the second "#c" became ç
 }
@@ -208,7 +208,7 @@ TEST_F(ShellTest, StartUpLeavesTheSettingsTheProgramRunsWith) {
 }
 
 TEST_F(ShellTest, UnknownChoiceGetsTheErrorBox) {
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   s.program.choice = 'X';
   EXPECT_EQ(s.Run([&] { Dispatch(s.program); }), Session::kReturned);
   EXPECT_EQ(s.Text(15, 51, 29), "Mit dieser Antwort kann ich n");

@@ -17,7 +17,6 @@ namespace {
 
 using test::TempFolder;
 using test::ToolkitSession;
-namespace keys = test::keys;
 
 using Tones = std::vector<unsigned>;
 constexpr unsigned kHigh = tone::kFileErrorHigh, kLow = tone::kFileErrorLow;
@@ -79,7 +78,7 @@ TEST_F(FileDialogTest, ReadOpensAnExistingFileSilently) {
 
 TEST_F(FileDialogTest, ReadOfAMissingFileAsksWithoutAMessageAndAddsTheExtension) {
   test::WriteBytes(dir / "b.kiv", "x\r\n");
-  s.Type(dir / "b").Press(keys::kEnter);
+  s.Type(dir / "b").Press(key::kEnter);
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), ToolkitSession::kReturned);
   EXPECT_TRUE(file.IsOpen());
   EXPECT_EQ(LastError(), 0);
@@ -90,7 +89,7 @@ TEST_F(FileDialogTest, ReadOfAMissingFileAsksWithoutAMessageAndAddsTheExtension)
 }
 
 TEST_F(FileDialogTest, EscAtTheReadPromptEndsTheProgramWithTheErrorCode) {
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), kNoSuchFile);
   EXPECT_EQ(s.report, "KIV: Laufzeitfehler 2");
   EXPECT_FALSE(file.IsOpen());
@@ -98,7 +97,7 @@ TEST_F(FileDialogTest, EscAtTheReadPromptEndsTheProgramWithTheErrorCode) {
 
 TEST_F(FileDialogTest, AFolderInTheFilesPlaceIsReportedAndAskedAgain) {
   ASSERT_EQ(::mkdir((dir / "d.kiv").c_str(), 0755), 0);
-  s.Press(keys::kEnter).Press(keys::kEsc);  // retry the same name, then give up
+  s.Press(key::kEnter).Press(key::kEsc);  // retry the same name, then give up
   EXPECT_EQ(Open(dir / "d.kiv", OpenMode::kRead), EISDIR);
   EXPECT_EQ(s.report, "KIV: Laufzeitfehler " + std::to_string(EISDIR));
   EXPECT_EQ(Line(1), ReportLine(EISDIR, dir / "d.kiv"));
@@ -113,7 +112,7 @@ TEST_F(FileDialogTest, AnUnreadableFileIsReportedAndAnotherNameOpens) {
   test::WriteBytes(dir / "a.kiv", "x\r\n");
   test::WriteBytes(dir / "c.kiv", "y\r\n");
   fs.unreadable.insert(dir / "a.kiv");
-  s.Type(dir / "c.kiv").Press(keys::kEnter);
+  s.Type(dir / "c.kiv").Press(key::kEnter);
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), ToolkitSession::kReturned);
   EXPECT_EQ(Line(1), ReportLine(EACCES, dir / "a.kiv"));
   EXPECT_TRUE(file.IsOpen());
@@ -122,7 +121,7 @@ TEST_F(FileDialogTest, AnUnreadableFileIsReportedAndAnotherNameOpens) {
 }
 
 TEST_F(FileDialogTest, ReadInAFolderThatDoesNotExistAsksSilently) {
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Open(dir / "nix/a.kiv", OpenMode::kRead), kNoSuchFile);
   EXPECT_EQ(s.Text(1, 1, 18), "Eingabe-Datei-Name");
   EXPECT_EQ(s.Tones(), Tones{});
@@ -139,7 +138,7 @@ TEST_F(FileDialogTest, WriteCreatesTheFile) {
 
 TEST_F(FileDialogTest, WriteOnAFolderIsReportedAndTakesAnotherName) {
   ASSERT_EQ(::mkdir((dir / "d.kiv").c_str(), 0755), 0);
-  s.Type(dir / "e").Press(keys::kEnter);
+  s.Type(dir / "e").Press(key::kEnter);
   EXPECT_EQ(Open(dir / "d.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
   EXPECT_EQ(Line(1), ReportLine(EISDIR, dir / "d.kiv"));
   EXPECT_EQ(s.Text(2, 1, 18), "Ausgabe-Datei-Name");
@@ -151,7 +150,7 @@ TEST_F(FileDialogTest, WriteOnAFolderIsReportedAndTakesAnotherName) {
 
 TEST_F(FileDialogTest, EscAtTheWritePromptReturnsWithTheFileClosed) {
   fs.refused.insert(dir / "a.kiv");
-  s.Press(keys::kEnter).Press(keys::kEsc);
+  s.Press(key::kEnter).Press(key::kEsc);
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(LastError(), EACCES);
@@ -162,7 +161,7 @@ TEST_F(FileDialogTest, EscAtTheWritePromptReturnsWithTheFileClosed) {
 }
 
 TEST_F(FileDialogTest, WriteInAFolderThatDoesNotExistAsksAgain) {
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Open(dir / "nix/a.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
   EXPECT_EQ(LastError(), kNoSuchFile);
   // Unlike a missing file to read, a missing folder to write into is an
@@ -193,7 +192,7 @@ TEST_F(FileDialogTest, AppendAddsToAnExistingFile) {
 
 TEST_F(FileDialogTest, AppendOnAFolderFallsBackToWritingWithItsReport) {
   ASSERT_EQ(::mkdir((dir / "d.kiv").c_str(), 0755), 0);
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Open(dir / "d.kiv", OpenMode::kAppend), ToolkitSession::kReturned);
   EXPECT_EQ(Line(1), ReportLine(EISDIR, dir / "d.kiv"));  // from the write attempt
   EXPECT_EQ(s.Text(2, 1, 18), "Ausgabe-Datei-Name");
@@ -208,7 +207,7 @@ TEST_F(FileDialogTest, NamesOfAnyBytes) {
   // Cut to 79 characters with the folder; no dot, and none to add. On disk
   // the name is the UTF-8 of its glyphs.
   const std::string name = (dir / odd).substr(0, 79);
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Open(dir / odd, OpenMode::kRead), kNoSuchFile);
 
   s.console().SetWindow(1, 1, 80, 24);

@@ -12,7 +12,6 @@ namespace kiv {
 namespace {
 
 using test::ToolkitSession;
-namespace keys = test::keys;
 
 using Tones = std::vector<unsigned>;
 
@@ -49,7 +48,7 @@ class ReadNumberTest : public ::testing::Test {
 
 TEST_F(ReadNumberTest, EnterAcceptsTheProposal) {
   Bounds(1, 255);
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   EXPECT_EQ(Read(159), ToolkitSession::kReturned);
   EXPECT_EQ(read.value, 159);
   EXPECT_FALSE(read.cancelled);
@@ -84,8 +83,8 @@ TEST_F(ReadNumberTest, FaultsGetTheirLineAndANewPrompt) {
     OpenWindow(t.ui(), t.tk().windows.work);
     t.tk().number.number_min = 1;
     t.tk().number.number_max = 255;
-    if (c.typed.empty()) t.Press(keys::kDel);  // clears the proposal
-    t.Type(c.typed).Press(keys::kEnter).Type(c.then_typed).Press(keys::kEnter);
+    if (c.typed.empty()) t.Press(key::kDel);  // clears the proposal
+    t.Type(c.typed).Press(key::kEnter).Type(c.then_typed).Press(key::kEnter);
     NumberResult got{0};
     ASSERT_EQ(t.Run([&] { got = ReadNumber(t.ui(), "Code: ", 159, ""); }),
               ToolkitSession::kReturned);
@@ -105,7 +104,7 @@ TEST_F(ReadNumberTest, FaultsGetTheirLineAndANewPrompt) {
 
 TEST_F(ReadNumberTest, TheLastTextIsProposedAgainUntouched) {
   Bounds(1, 255);
-  s.Type("0").Press(keys::kEnter).Press(keys::kRight).Type("7").Press(keys::kEnter);
+  s.Type("0").Press(key::kEnter).Press(key::kRight).Type("7").Press(key::kEnter);
   Read(159);
   EXPECT_EQ(read.value, 7);  // "0" proposed again; a cursor key keeps it, 07 is read as 7
   EXPECT_EQ(Line(3), "Code: 07");
@@ -113,7 +112,7 @@ TEST_F(ReadNumberTest, TheLastTextIsProposedAgainUntouched) {
 
 TEST_F(ReadNumberTest, OnlySignsAndDigitsCanBeTyped) {
   Bounds(1, 255);
-  s.Type("1a").Press({keys::F(3), keys::F(7), keys::kUp}).Type("2").Press(keys::kEnter);
+  s.Type("1a").Press({key::kF3, key::kF7, key::kUp}).Type("2").Press(key::kEnter);
   Read(159);
   EXPECT_EQ(read.value, 12);
   EXPECT_EQ(s.Tones(), Tones(4, tone::kRefused));
@@ -122,7 +121,7 @@ TEST_F(ReadNumberTest, OnlySignsAndDigitsCanBeTyped) {
 
 TEST_F(ReadNumberTest, EscAtOnceGivesTheInitialValueAndCancelled) {
   Bounds(1, 255);
-  s.Type("4").Press(keys::kEsc);
+  s.Type("4").Press(key::kEsc);
   EXPECT_EQ(Read(159), ToolkitSession::kReturned);
   EXPECT_EQ(read.value, 159);
   EXPECT_TRUE(read.cancelled);
@@ -139,7 +138,7 @@ TEST_F(ReadNumberTest, WithoutBoundsEveryNumberKeepsItsLow16Bits) {
                         Case{"-2147483647", 1}, Case{"+32768", -32768}}) {
     ToolkitSession t;
     t.WithToolkitDefaults();  // NumberMin -1 above NumberMax -2: no range check
-    t.Press(keys::kDel).Type(c.typed).Press(keys::kEnter);
+    t.Press(key::kDel).Type(c.typed).Press(key::kEnter);
     NumberResult got{0};
     t.Run([&] { got = ReadNumber(t.ui(), "Zahl: ", 0, ""); });
     EXPECT_EQ(got.value, c.value) << c.typed;
