@@ -249,7 +249,7 @@ TEST(CardIndexFilesRun, AUnixFileAndACutOneSurviveARunAndItsQuit) {
   WriteBytes(dir / "dp-0.kiv", unix_file);
   WriteBytes(dir / "dp-1.kiv", cut);
   s.Type(dir / "dp").Press(key::kEnter);
-  s.Press(key::kEnter);                    // the box about dp-1.kiv
+  s.Press(key::kEnter);                   // the box about dp-1.kiv
   s.Press(key::kEsc).Press(key::kEnter);  // quit, yes
   EXPECT_EQ(s.Run([&] { RunProgram(s.program); }), 0);
   EXPECT_EQ(ReadBytes(dir / "dp-0.kiv"), saved);

@@ -87,11 +87,11 @@ Key RandomKey(std::mt19937& random) {
   static constexpr std::string_view kMenu = "0123456EABF@LZOSW!";
   static constexpr std::string_view kText =
       "abcdefghijklmnopqrstuvwxyz ?*.,;()&\\\x81\x84\x94\xE1#";
-  static constexpr Key kEditing[] = {
-      key::kEnter, key::kEnter,    key::kEnter,     key::kEsc,  key::kBackspace,
-      key::kDel,   key::kLeft,     key::kRight,     key::kHome, key::kEnd,
-      key::kIns,   key::kCtrlLeft, key::kCtrlRight, key::kUp,   key::kDown,
-      key::kF1,   key::kF3,      key::kF7,       key::kF9,  key::kShiftF10};
+  static constexpr Key kEditing[] = {key::kEnter,     key::kEnter, key::kEnter, key::kEsc,
+                                     key::kBackspace, key::kDel,   key::kLeft,  key::kRight,
+                                     key::kHome,      key::kEnd,   key::kIns,   key::kCtrlLeft,
+                                     key::kCtrlRight, key::kUp,    key::kDown,  key::kF1,
+                                     key::kF3,        key::kF7,    key::kF9,    key::kShiftF10};
   const int kind = std::uniform_int_distribution<int>(0, 9)(random);
   auto pick = [&](auto&& from) {
     return from[std::uniform_int_distribution<std::size_t>(0, std::size(from) - 1)(random)];

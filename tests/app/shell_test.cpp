@@ -56,8 +56,8 @@ TEST_F(ShellTest, ConfirmedQuitSavesEveryStackAndResetsTheConsole) {
 
 TEST_F(ShellTest, DeclinedOrCancelledQuitGoesOnWithoutSaving) {
   TypeIndexName().Press(key::kEsc).Type("n");  // declined
-  s.Press(key::kEsc).Press(key::kEsc);        // Esc at the question: yes, but cancelled
-  s.Type("!");                                  // accepted, does nothing
+  s.Press(key::kEsc).Press(key::kEsc);         // Esc at the question: yes, but cancelled
+  s.Type("!");                                 // accepted, does nothing
   EXPECT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"dp.kiv-lock"});  // nothing saved
   EXPECT_TRUE(s.Tones().empty());
