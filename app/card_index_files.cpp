@@ -10,6 +10,7 @@
 #include "base/program_exit.h"
 #include "cards/index_lock.h"
 #include "cards/stack_file.h"
+#include "platform/path.h"
 #include "platform/side_file.h"
 #include "tui/dialogs.h"
 #include "tui/file_dialog.h"
@@ -22,10 +23,6 @@ namespace {
 
 constexpr std::size_t kQuestionShown = 20;
 constexpr std::size_t kLinesNamed = 3;
-// The file dialog takes names of at most 79 characters; a stack file name
-// adds "-0.kiv" to the index name.
-constexpr std::size_t kFileNameLimit = 79;
-constexpr std::size_t kIndexNameLimit = kFileNameLimit - 6;
 
 // The message for a line without TAB, within room characters: a long line
 // is shown by its start.
@@ -244,7 +241,7 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
     con.WriteText("der beiden Sprachen)");
     con.WriteNewLine();
     // A longer name would be cut in the file names, so that stacks would
-    // share a file or read another one.
+    // share a file or read another one; an empty one names the files "-0.kiv".
     Text255 name = index.index_name;
     for (;;) {
       const EditResult edit = EditLine(ui, name, 1, {.replace_initial_text = true});
@@ -254,12 +251,14 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
         break;
       }
       name = edit.text;
-      if (name.size() <= kIndexNameLimit) break;
+      const IndexNameFault fault = CheckIndexName(name);
+      if (fault == IndexNameFault::kNone) break;
       con.WriteNewLine();
-      ErrorLine(ui,
-                "Der Name darf h\x94"
-                "chstens " +
-                    std::to_string(kIndexNameLimit) + " Zeichen lang sein.");
+      ErrorLine(ui, fault == IndexNameFault::kEmpty
+                        ? std::string("Der Name darf nicht leer sein.")
+                        : "Der Name darf h\x94"
+                          "chstens " +
+                              std::to_string(kIndexNameLimit) + " Zeichen lang sein.");
     }
     index.index_name = name;
   } while (!ClaimCardIndex(ui, index));

@@ -1,6 +1,7 @@
 #include "tui/file_dialog.h"
 
 #include "base/program_exit.h"
+#include "platform/path.h"
 #include "tui/keys.h"
 #include "tui/line_editor.h"
 

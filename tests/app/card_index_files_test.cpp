@@ -755,6 +755,17 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
   EXPECT_EQ(d.index.index_name.view(), d.dir / "dp");
 }
 
+TEST(CardIndexFilesNames, AnEmptyNameIsAskedForAgain) {
+  Desk d;
+  d.s.Press({key::kBackspace, key::kEnter});  // the untouched name cleared
+  EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, true); }), kScriptExhausted);
+  EXPECT_EQ(d.s.Text(10, 2, 31), "Der Name darf nicht leer sein. ");
+  EXPECT_EQ(d.s.Attr(10, 2), d.s.tk().colours.error);
+  EXPECT_EQ(d.s.Cursor().row, 11);
+  EXPECT_EQ(d.index.index_name.view(), d.dir / "dp");
+  EXPECT_TRUE(d.dir.Names().empty());  // neither a lock nor a stack file
+}
+
 TEST_F(CardIndexFilesTest, FileNamesAreUtf8OnDisk) {
   // "Übung" typed in code page 437 finds the file that a UTF-8 system names
   // "Übung-0.kiv", and saving writes the seven files under such names.
