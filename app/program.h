@@ -27,11 +27,11 @@ struct Program {
   Matcher matcher;
   CardIndex index;
 
-  std::uint8_t choice = 27;
-  std::uint8_t prev_choice = 27;
+  // Each as the program starts.
+  std::uint8_t choice = key::kEsc.code;
+  std::uint8_t prev_choice = key::kEsc.code;
   Text255 input_mode = "A#?:";
   Count new_entry_count = 0;
-  bool starting_up = true;
 };
 
 // Initialisation, start-up, the main loop and the shutdown; ends by throwing

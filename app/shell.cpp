@@ -71,7 +71,6 @@ void InitialiseServices(Program& p) {
 void StartUp(Program& p) {
   Tui& ui = p.ui;
   Console& con = p.console;
-  p.starting_up = true;
   con.SetWindow(1, 1, kScreenColumns, kScreenRows);
   con.SetBackground(0);
   con.ClearWindow();
@@ -82,19 +81,15 @@ void StartUp(Program& p) {
   SaveCursor(ui, banner);
   con.WriteText(kVersion);
   ConfigureMatcher(p.matcher);
-  p.index.index_name = "dp";
-  p.new_entry_count = 0;
-  p.choice = key::kEsc.code;
-  p.index.current_stack = 0;
-  p.input_mode = "A#?:";
+  // The program's values (the index name, the choice, the options, the entry
+  // count) start as Program sets them up.
   ui.tk.editor.replace_initial_text = false;
   ui.tk.allowed_chars.reset();
   for (int c = 32; c <= 255; ++c) ui.tk.allowed_chars.set(static_cast<std::size_t>(c));
-  ChooseCardIndex(ui, p.index, p.starting_up);
+  ChooseCardIndex(ui, p.index, /*starting_up=*/true);
   ClearSelection(p.index);
   ApplyStartupFolding(p.matcher);
   ui.tk.editor.escape_table = kStartupEscapeTable;
-  p.starting_up = false;
 }
 
 void Dispatch(Program& p) {

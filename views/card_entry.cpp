@@ -12,8 +12,6 @@ namespace kiv {
 
 namespace {
 
-constexpr std::string_view kUsableAfter = "EAF0123456789";
-
 // Edits one of the card's texts with the cursor behind its end. The text may
 // be only as long as the card line leaves room for beside the other two, and
 // never takes a code that would break the line: both are refused as they are
@@ -68,9 +66,7 @@ void DividerIfWanted(const CardScope& c) {
 }  // namespace
 
 bool CurrentCardAvailable(const CardScope& c) {
-  if (c.index.selection.card != nullptr &&
-      kUsableAfter.find(static_cast<char>(c.prev_choice)) != std::string_view::npos)
-    return true;
+  if (c.index.selection.card != nullptr && c.card_usable) return true;
   ShowError(c.ui, "keine aktuelle Karte\r\nverf\x81gbar.");
   return false;
 }

@@ -12,16 +12,18 @@
 namespace kiv {
 
 // What the card commands work on: the screen, the card index with its
-// current card, the options text and the command of the previous cycle.
+// current card, the options text, the command of the previous cycle and
+// whether that command left the current card usable (app/commands.cpp).
 struct CardScope {
   Tui& ui;
   CardIndex& index;
   std::string_view input_mode;
   std::uint8_t prev_choice;
+  bool card_usable;
 };
 
-// True when there is a current card and the previous command (an entry, an
-// edit, a search or a drill) left it usable; otherwise the error box.
+// True when there is a current card and the previous command left it
+// usable; otherwise the error box.
 bool CurrentCardAvailable(const CardScope& c);
 
 // Edits question and answer of a card of the given stack; true when its

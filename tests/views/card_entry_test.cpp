@@ -137,6 +137,38 @@ TEST_F(CardEntryTest, RemarkRightAfterARemarkIsRefused) {
   EXPECT_EQ(l.s.Text(16, 51, 10), "verf\x81gbar.");
 }
 
+// Which commands leave the drilled card for "A": the table's column, as the
+// learner meets it.
+TEST_F(CardEntryTest, OnlyTheCommandsThatShowACardLeaveItUsable) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // between the drill and "a"; "\r" is Return
+    bool usable;
+  };
+  const std::vector<Case> cases = {
+      {"right after the drill", {}, true},
+      {"after an edit", {"a", "\r", "\r"}, true},
+      {"after a save", {"s"}, false},
+      {"after a remark", {"b", "r", "\r"}, false},
+      {"after a command that does nothing", {"!"}, false},
+  };
+  for (const Case& c : cases) {
+    Learner t;
+    t.StackFile(1, "a\t1\t\r\n");
+    t.Start().Type("11").Press(keys::kEnter).Type("n");
+    for (const std::string& k : c.keys) {
+      if (k == "\r") {
+        t.s.Press(keys::kEnter);
+      } else {
+        t.s.Type(k);
+      }
+    }
+    t.s.Type("a");
+    ASSERT_EQ(t.Run(), kScriptExhausted) << c.name;
+    EXPECT_EQ(t.s.Text(15, 51, 20) == "keine aktuelle Karte", !c.usable) << c.name;
+  }
+}
+
 TEST_F(CardEntryTest, NoCurrentCardForEditRemarkOrMove) {
   for (const char* command : {"a", "b", "@"}) {
     Learner fresh;
