@@ -7,6 +7,7 @@
 
 #include "base/text255.h"
 #include "cards/card_index.h"
+#include "drill/input_mode.h"
 #include "matcher/matcher.h"
 #include "tui/console.h"
 #include "tui/toolkit.h"
@@ -30,7 +31,7 @@ struct Program {
   // Each as the program starts.
   std::uint8_t choice = key::kEsc.code;
   std::uint8_t prev_choice = key::kEsc.code;
-  Text255 input_mode = "A#?:";
+  InputMode input_mode;
   Count new_entry_count = 0;
 };
 

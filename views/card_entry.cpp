@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cards/card_line.h"
-#include "drill/input_mode.h"
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
 #include "tui/windows.h"
@@ -35,7 +34,7 @@ void SetText(CardIndex& index, HeapText& h, const Text255& text) {
 
 // True when the answer is to be skipped: an empty question, or Esc.
 bool EditQuestion(const CardScope& c, Card& card, Text255& question) {
-  if (HasOption(c.input_mode, '?')) c.ui.console.WriteLine("Wie soll die Frage lauten?");
+  if (HasFeature(c.input_mode, '?')) c.ui.console.WriteLine("Wie soll die Frage lauten?");
   const EditResult edit =
       EditCardText(c.ui, card, CardField::kQuestion, HeapTextValue(card.question));
   question = edit.text;
@@ -48,7 +47,7 @@ void EditAnswer(const CardScope& c, Card& card) {
   Text255 answer = HeapTextValue(card.answer);
   con.SetTextAttribute(c.ui.tk.colours.normal);
   con.WriteNewLine();
-  if (HasOption(c.input_mode, '?')) c.ui.console.WriteLine("Wie soll die Antwort lauten?");
+  if (HasFeature(c.input_mode, '?')) c.ui.console.WriteLine("Wie soll die Antwort lauten?");
   for (;;) {
     // Esc gives back the text the editor was given and stays in the loop.
     answer = EditCardText(c.ui, card, CardField::kAnswer, answer).text;
@@ -60,7 +59,7 @@ void EditAnswer(const CardScope& c, Card& card) {
 }
 
 void DividerIfWanted(const CardScope& c) {
-  if (HasOption(c.input_mode, '-')) DrawDividerAtCursor(c.ui, c.ui.tk.windows.card);
+  if (HasFeature(c.input_mode, '-')) DrawDividerAtCursor(c.ui, c.ui.tk.windows.card);
 }
 
 }  // namespace
@@ -98,7 +97,7 @@ void NewCardCommand(const CardScope& c, std::int64_t& new_entry_count) {
     OpenWindow(ui, w);
   }
   ++new_entry_count;
-  if (HasOption(c.input_mode, '#')) {
+  if (HasFeature(c.input_mode, '#')) {
     ui.console.WriteInt(new_entry_count);
     ui.console.WriteLine("te neue Eingabe ...");
   }

@@ -7,17 +7,18 @@
 #include <string_view>
 
 #include "cards/card_index.h"
+#include "drill/input_mode.h"
 #include "tui/toolkit.h"
 
 namespace kiv {
 
 // What the card commands work on: the screen, the card index with its
-// current card, the options text, the command of the previous cycle and
+// current card, the input mode, the command of the previous cycle and
 // whether that command left the current card usable (app/commands.cpp).
 struct CardScope {
   Tui& ui;
   CardIndex& index;
-  std::string_view input_mode;
+  const InputMode& input_mode;
   std::uint8_t prev_choice;
   bool card_usable;
 };

@@ -200,7 +200,7 @@ TEST_F(ShellTest, StartUpLeavesTheSettingsTheProgramRunsWith) {
   EXPECT_EQ(tk.allowed_chars.count(), 224u);
   EXPECT_FALSE(tk.allowed_chars.test(31));
   EXPECT_EQ(tk.editor.escape_table.size(), 109u);
-  EXPECT_EQ(s.program.input_mode, "A#?:");
+  EXPECT_EQ(s.program.input_mode.text, "A#?:");
   EXPECT_TRUE(s.program.matcher.collapse_blanks);
   EXPECT_EQ(s.program.matcher.fold_table[0xF5], 'I');
   EXPECT_TRUE(MatchesPattern(s.program.matcher, "z. B.", "zum Beispiel", true));
