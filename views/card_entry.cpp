@@ -11,15 +11,38 @@ namespace kiv {
 
 namespace {
 
-// Edits one of the card's texts with the cursor behind its end. The text may
-// be only as long as the card line leaves room for beside the other two, and
-// never takes a code that would break the line: both are refused as they are
+// A card's texts while the learner edits them. The card takes them only
+// once the edit is done, so that an end in the middle (a hang-up saves the
+// index) finds the card as it was, and a new entry not at all.
+struct Draft {
+  Text255 question;
+  Text255 answer;
+  Text255 remark;
+};
+
+Draft DraftOf(const Card& card) {
+  return {HeapTextValue(card.question), HeapTextValue(card.answer), HeapTextValue(card.remark)};
+}
+
+// True when the card can have an answer: it has one, or the line leaves
+// room for one character of it.
+bool AnswerFits(const Draft& d) {
+  return !d.answer.empty() || CardLineRoom(d.question, "", d.remark) > 0;
+}
+
+// Edits one of the draft's texts with the cursor behind its end. The text
+// may be only as long as the card line leaves room for beside the other two
+// (a question beside an empty answer keeps one character for it), and never
+// takes a code that would break the line: both are refused as they are
 // typed.
-EditResult EditCardText(Tui& ui, const Card& card, CardField field, const Text255& text) {
-  std::string_view texts[] = {HeapTextView(card.question), HeapTextView(card.answer),
-                              HeapTextView(card.remark)};
+EditResult EditDraftText(Tui& ui, const Draft& d, CardField field) {
+  std::string_view texts[] = {d.question, d.answer, d.remark};
+  const Text255& text = field == CardField::kQuestion ? d.question
+                        : field == CardField::kAnswer ? d.answer
+                                                      : d.remark;
   texts[static_cast<int>(field)] = {};
-  const std::size_t room = CardLineRoom(texts[0], texts[1], texts[2]);
+  std::size_t room = CardLineRoom(texts[0], texts[1], texts[2]);
+  if (field == CardField::kQuestion && d.answer.empty() && room > 0) --room;
   EditLineOptions options;
   // A text read from an old file is never cut by editing it.
   options.max_length = static_cast<int>(std::max(room, text.size()));
@@ -32,30 +55,44 @@ void SetText(CardIndex& index, HeapText& h, const Text255& text) {
   h = MakeHeapText(*index.memory, text);
 }
 
-// True when the answer is to be skipped: an empty question, or Esc.
-bool EditQuestion(const CardScope& c, Card& card, Text255& question) {
-  if (HasFeature(c.input_mode, '?')) c.ui.console.WriteLine("Wie soll die Frage lauten?");
-  const EditResult edit =
-      EditCardText(c.ui, card, CardField::kQuestion, HeapTextValue(card.question));
-  question = edit.text;
-  SetText(c.index, card.question, question);
-  return question.empty() || edit.cancelled;
-}
-
-void EditAnswer(const CardScope& c, Card& card) {
+// Asks until the answer is not empty; Esc gives back the text the editor
+// was given and stays in the loop.
+void EditAnswer(const CardScope& c, Draft& d) {
   Console& con = c.ui.console;
-  Text255 answer = HeapTextValue(card.answer);
   con.SetTextAttribute(c.ui.tk.colours.normal);
   con.WriteNewLine();
-  if (HasFeature(c.input_mode, '?')) c.ui.console.WriteLine("Wie soll die Antwort lauten?");
+  if (HasFeature(c.input_mode, '?')) con.WriteLine("Wie soll die Antwort lauten?");
   for (;;) {
-    // Esc gives back the text the editor was given and stays in the loop.
-    answer = EditCardText(c.ui, card, CardField::kAnswer, answer).text;
+    d.answer = EditDraftText(c.ui, d, CardField::kAnswer).text;
     con.WriteNewLine();
-    if (!answer.empty()) break;
-    c.ui.console.WriteLine("Die Antwort darf nicht leer sein.");
+    if (!d.answer.empty()) return;
+    con.WriteLine("Die Antwort darf nicht leer sein.");
   }
-  SetText(c.index, card.answer, answer);
+}
+
+// The question, then the answer. Esc at the question leaves the draft as it
+// was, with no answer asked for; a question that leaves the answer no room
+// (only a card read from a damaged line has one) is asked for again, to be
+// shortened or left with Esc. True when the question is not empty.
+bool EditQuestionAndAnswer(const CardScope& c, Draft& d) {
+  Console& con = c.ui.console;
+  const Text255 before = d.question;
+  for (;;) {
+    if (HasFeature(c.input_mode, '?')) con.WriteLine("Wie soll die Frage lauten?");
+    const EditResult edit = EditDraftText(c.ui, d, CardField::kQuestion);
+    if (edit.cancelled) {
+      d.question = before;
+      return !d.question.empty();
+    }
+    d.question = edit.text;
+    if (d.question.empty()) return false;
+    if (AnswerFits(d)) break;
+    con.SetTextAttribute(c.ui.tk.colours.normal);
+    con.WriteNewLine();
+    con.WriteLine("Die Frage l\x84\xE1t der Antwort keinen Platz.");
+  }
+  EditAnswer(c, d);
+  return true;
 }
 
 void DividerIfWanted(const CardScope& c) {
@@ -71,18 +108,21 @@ bool CurrentCardAvailable(const CardScope& c) {
 }
 
 bool EditCard(const CardScope& c, Card& card, int stack) {
-  Text255 question;
-  if (!EditQuestion(c, card, question)) EditAnswer(c, card);
-  if (question.empty()) return false;
+  Draft d = DraftOf(card);
+  if (!EditQuestionAndAnswer(c, d)) return false;
+  SetText(c.index, card.question, d.question);
+  SetText(c.index, card.answer, d.answer);
   SelectCard(c.index, stack, &card);
   return true;
 }
 
 bool EnterCard(const CardScope& c, int stack) {
-  Card* card = MakeCard(*c.index.stacks[stack], "", "", "");
-  if (EditCard(c, *card, stack)) return true;
+  Draft d;
+  if (EditQuestionAndAnswer(c, d)) {
+    SelectCard(c.index, stack, MakeCard(*c.index.stacks[stack], d.question, d.answer, d.remark));
+    return true;
+  }
   c.ui.console.WriteLine("Karte wird wieder gel\x94scht.");
-  DeleteCurrentCard(c.index, stack);
   return false;
 }
 
@@ -129,8 +169,7 @@ void EditRemark(const CardScope& c) {
   ui.console.WriteLine("Bemerkung:      ");
   Card& card = *c.index.selection.card;
   // Esc gives back the old remark, which the card then keeps.
-  SetText(c.index, card.remark,
-          EditCardText(ui, card, CardField::kRemark, HeapTextValue(card.remark)).text);
+  SetText(c.index, card.remark, EditDraftText(ui, DraftOf(card), CardField::kRemark).text);
   ui.console.WriteNewLine();
   SaveCursor(ui, w);
 }

@@ -29,9 +29,13 @@ bool CurrentCardAvailable(const CardScope& c);
 
 // Edits question and answer of a card of the given stack; true when its
 // question is not empty afterwards, and the card is then the current card.
+// The card changes only when both are done: until then, and after Esc at
+// the question, it is as it was. The learner can always finish or leave: a
+// question always leaves room for an answer, and one read from a damaged
+// line that leaves none is asked for again.
 bool EditCard(const CardScope& c, Card& card, int stack);
-// A new card in the stack, filled in by the learner; removed again when its
-// question stays empty.
+// A new card in the stack, filled in by the learner; made only once question
+// and answer are done, and not at all when the question stays empty.
 bool EnterCard(const CardScope& c, int stack);
 
 void NewCardCommand(const CardScope& c, std::int64_t& new_entry_count);
