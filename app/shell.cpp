@@ -38,20 +38,23 @@ std::string NotSavedReport(const CardIndex& index, const SaveFailure& failure) {
   return "KIV: " + Cp437ToUtf8(NotSavedMessage(index.index_name, failure));
 }
 
+// Proposes "n": a Return typed ahead must not drop the session.
 bool EndWithoutSaving(Tui& ui, const Text255& why) {
   constexpr std::string_view kQuestion = "\r\nOhne Speichern beenden?";
-  const YesNoAnswer answer = AskYesNo(
-      ui, Text255(why.view().substr(0, Text255::kCapacity - kQuestion.size())) + kQuestion);
+  const YesNoAnswer answer =
+      AskYesNo(ui, Text255(why.view().substr(0, Text255::kCapacity - kQuestion.size())) + kQuestion,
+               /*propose_yes=*/false);
   return answer.yes && !answer.cancelled;
 }
 
 // A hang-up or a shutdown keeps the learner's work: the index is saved as
 // at a confirmed quit, with no one left to ask, so a stack that cannot be
-// written is named on the normal screen instead.
+// written is named on the normal screen instead, and the program ends as
+// one that ended unsaved.
 [[noreturn]] void SaveAndEnd(Program& p, int code) {
   if (FullyLoaded(p.index)) {
     if (const std::optional<SaveFailure> failure = SaveStacks(p.ui.files, p.index))
-      throw ProgramExit{code, NotSavedReport(p.index, *failure)};
+      throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index, *failure)};
   }
   ExitProgram(code);
 }
