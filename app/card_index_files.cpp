@@ -148,19 +148,17 @@ bool ClaimCardIndex(Tui& ui, CardIndex& index) {
 
 }  // namespace
 
-bool OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number,
-                   OpenMode mode) {
+int OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number, OpenMode mode) {
   const std::string name = StackFileName(index_name, number);
-  if (mode == OpenMode::kRead && !FileExists(ui, name)) return false;
-  OpenTextFile(ui, file, name, mode);
-  return true;
+  if (mode == OpenMode::kRead && !FileExists(ui, name)) return kNoSuchFile;
+  return OpenTextFile(ui, file, name, mode);
 }
 
 void LoadStack(Tui& ui, CardIndex& index, int number) {
   index.stacks[number] = MakeStack(static_cast<std::uint8_t>(number), index.memory);
   index.keep_original[number] = false;
   TextFile file(ui.files);
-  if (!OpenStackFile(ui, file, index.index_name, number, OpenMode::kRead)) return;
+  if (OpenStackFile(ui, file, index.index_name, number, OpenMode::kRead) != 0) return;
   const ReadReport report = ReadStack(file, *index.stacks[number]);
   if (report.Shortened()) {
     const std::string name = StackFileName(index.index_name, number);
@@ -179,8 +177,7 @@ void LoadStack(Tui& ui, CardIndex& index, int number) {
 
 std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index) {
   std::optional<SaveFailure> failure = SaveStacks(ui.files, index, [&](TextFile& file, int n) {
-    OpenStackFile(ui, file, index.index_name, n, OpenMode::kWrite);
-    return file.IsOpen() ? 0 : ui.tk.number.last_io_error;
+    return OpenStackFile(ui, file, index.index_name, n, OpenMode::kWrite);
   });
   // The side files are made: later saves need none.
   if (!failure) index.keep_original = {};

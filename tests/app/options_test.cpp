@@ -23,7 +23,7 @@ TEST(EditOptions, Cases) {
     l.Start().Type("o");
     for (Key k : c.keys) l.s.Press(k);
     ASSERT_EQ(l.Run(), kScriptExhausted) << c.name;
-    EXPECT_EQ(l.s.program.input_mode, c.input_mode) << c.name;
+    EXPECT_EQ(l.s.program.input_mode.text, c.input_mode) << c.name;
     EXPECT_FALSE(l.s.tk().editor.upper_case_input) << c.name;  // for this input only
   }
 }

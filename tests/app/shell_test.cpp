@@ -82,7 +82,9 @@ TEST_F(ShellTest, AFailedSaveAtQuitAsksBeforeEndingWithoutIt) {
     const char* answer;
     int status;
   };
-  for (const Case& c : {Case{"j", 1}, Case{"n", 0}, Case{"\x1B", 0}}) {
+  // "n" is proposed: a Return typed ahead keeps the session. Esc only
+  // waits for the answer.
+  for (const Case& c : {Case{"j", 1}, Case{"n", 0}, Case{"\r", 0}, Case{"\x1Bn", 0}}) {
     Shell t;
     WriteBytes(t.File(2), "Hund\tdog\t\r\n");
     t.s.files.FailAt(FileStep::kWrite, 1, ENOSPC);  // stack 2's, the first with cards
@@ -95,7 +97,7 @@ TEST_F(ShellTest, AFailedSaveAtQuitAsksBeforeEndingWithoutIt) {
       const std::string file = t.File(2);
       EXPECT_NE(box.find("Stapel 2 wurde nicht gespeichert (" + file +
                          "): Der Datentr\x84ger ist voll. Keine Datei wurde ge\x84ndert." +
-                         "Ohne Speichern beenden?"),
+                         "Ohne Speichern beenden?(j/n):  [n]"),
                 std::string::npos)
           << box;
       EXPECT_EQ(t.s.report, "KIV: Stapel 2 wurde nicht gespeichert (" + file +
@@ -151,12 +153,13 @@ TEST_F(ShellTest, AShutdownInTheMiddleOfASaveSavesAgainWithoutDialogs) {
   EXPECT_EQ(dir.Names().size(), 8u);  // seven stacks and the lock, nothing left over
 }
 
+// ... and the program ends with 1, as one that ended unsaved.
 TEST_F(ShellTest, AStackThatCannotBeSavedAtAHangUpIsNamedOnTheNormalScreen) {
   WriteBytes(File(3), "Hund\tdog\t\r\n");
   s.files.refused = {File(3)};
   TypeIndexName().Type("s");  // the output-name question for stack 3 waits
   s.terminal.PushSignal(SIGHUP);
-  EXPECT_EQ(Run(), 128 + SIGHUP);
+  EXPECT_EQ(Run(), 1);
   EXPECT_EQ(s.report, "KIV: Stapel 3 wurde nicht gespeichert (" + File(3) +
                           "): Fehler 13. Keine Datei wurde ge\xC3\xA4ndert.");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dp-3.kiv", "dp.kiv-lock"}));
@@ -200,8 +203,7 @@ TEST_F(ShellTest, StartUpLeavesTheSettingsTheProgramRunsWith) {
   EXPECT_EQ(tk.allowed_chars.count(), 224u);
   EXPECT_FALSE(tk.allowed_chars.test(31));
   EXPECT_EQ(tk.editor.escape_table.size(), 109u);
-  EXPECT_EQ(s.program.input_mode, "A#?:");
-  EXPECT_FALSE(s.program.starting_up);
+  EXPECT_EQ(s.program.input_mode.text, "A#?:");
   EXPECT_TRUE(s.program.matcher.collapse_blanks);
   EXPECT_EQ(s.program.matcher.fold_table[0xF5], 'I');
   EXPECT_TRUE(MatchesPattern(s.program.matcher, "z. B.", "zum Beispiel", true));

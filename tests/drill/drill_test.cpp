@@ -228,7 +228,7 @@ TEST_F(DrillTest, BareQuestionAndDividerFollowTheOptions) {
     Program& p = l.s.program;
     InitialiseServices(p);
     StartUp(p);
-    p.input_mode = "-";
+    p.input_mode.text = "-";
     DrillCard(DrillScope{p.ui, p.matcher, p.index, p.input_mode}, 2);
   });
   ASSERT_EQ(status, Session::kReturned);

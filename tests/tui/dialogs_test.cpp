@@ -100,7 +100,8 @@ TEST_F(DialogsTest, AskYesNoAnswers) {
     t.WithToolkitDefaults();
     for (Key k : c.keys) t.Press(k);
     YesNoAnswer answer{!c.yes};
-    EXPECT_EQ(t.Run([&] { answer = AskYesNo(t.ui(), "Wirklich?"); }), ToolkitSession::kReturned);
+    EXPECT_EQ(t.Run([&] { answer = AskYesNo(t.ui(), "Wirklich?", true); }),
+              ToolkitSession::kReturned);
     EXPECT_EQ(answer.yes, c.yes) << c.echoed;
     EXPECT_EQ(answer.cancelled, c.cancelled) << c.echoed;
     EXPECT_EQ(t.Text(14, 60, 7), " Frage ");  // (30 - 7) div 2 = column 11
@@ -120,7 +121,7 @@ TEST_F(DialogsTest, AskYesNoAnswers) {
 
 TEST_F(DialogsTest, CtrlCInADialogEndsTheProgramAndGivesBackTheAcceptedSet) {
   s.Press(key::kCtrlC);
-  EXPECT_EQ(Run([&] { AskYesNo(s.ui(), "Wirklich?"); }), 0);
+  EXPECT_EQ(Run([&] { AskYesNo(s.ui(), "Wirklich?", true); }), 0);
   EXPECT_EQ(s.report, "");
   EXPECT_EQ(s.tk().allowed_chars, DefaultAllowedChars());
 }
@@ -128,7 +129,7 @@ TEST_F(DialogsTest, CtrlCInADialogEndsTheProgramAndGivesBackTheAcceptedSet) {
 TEST_F(DialogsTest, ShiftF10InAskYesNoClearsTheBoxAndKeepsTheDefault) {
   s.Press(key::kShiftF10);
   YesNoAnswer answer{false};
-  Run([&] { answer = AskYesNo(s.ui(), "Wirklich?"); });
+  Run([&] { answer = AskYesNo(s.ui(), "Wirklich?", true); });
   EXPECT_TRUE(answer.yes);
   EXPECT_FALSE(answer.cancelled);
   for (int r = 1; r <= 9; ++r) EXPECT_EQ(Interior(r), Pad("", 29)) << r;

@@ -49,26 +49,25 @@ class FileDialogTest : public ::testing::Test {
     s.console().SetTextAttribute(0x1E);
   }
   int Open(const std::string& name, OpenMode mode) {
-    return s.Run([&] { OpenTextFile(s.ui(), file, name, mode); });
+    return s.Run([&] { result = OpenTextFile(s.ui(), file, name, mode); });
   }
   std::string Line(int row) const {
     std::string t = s.Row(row);
     t.erase(t.find_last_not_of(' ') + 1);
     return t;
   }
-  int LastError() { return s.tk().number.last_io_error; }
-
   TempFolder dir;
   UnreadableFileSystem fs;
   ToolkitSession s{fs};
   TextFile file{fs};
+  int result = -1;  // what OpenTextFile gave
 };
 
 TEST_F(FileDialogTest, ReadOpensAnExistingFileSilently) {
   test::WriteBytes(dir / "a.kiv", "Haus\tHouse\t\r\n");
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), ToolkitSession::kReturned);
   EXPECT_TRUE(file.IsOpen());
-  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(result, 0);
   Text255 line;
   EXPECT_EQ(file.ReadLine(line), 0);
   EXPECT_EQ(line.view(), "Haus\tHouse\t");
@@ -81,7 +80,7 @@ TEST_F(FileDialogTest, ReadOfAMissingFileAsksWithoutAMessageAndAddsTheExtension)
   s.Type(dir / "b").Press(key::kEnter);
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), ToolkitSession::kReturned);
   EXPECT_TRUE(file.IsOpen());
-  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(s.Text(1, 1, 18), "Eingabe-Datei-Name");
   EXPECT_EQ(s.Text(1, 55, static_cast<int>(dir.path().size()) + 2), dir / "b");
   EXPECT_EQ(Line(2), "");
@@ -116,7 +115,7 @@ TEST_F(FileDialogTest, AnUnreadableFileIsReportedAndAnotherNameOpens) {
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), ToolkitSession::kReturned);
   EXPECT_EQ(Line(1), ReportLine(EACCES, dir / "a.kiv"));
   EXPECT_TRUE(file.IsOpen());
-  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(s.Tones(), (Tones{kHigh, kLow}));
 }
 
@@ -153,7 +152,7 @@ TEST_F(FileDialogTest, EscAtTheWritePromptReturnsWithTheFileClosed) {
   s.Press(key::kEnter).Press(key::kEsc);
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(LastError(), EACCES);
+  EXPECT_EQ(result, EACCES);
   EXPECT_EQ(Line(1), ReportLine(EACCES, dir / "a.kiv"));
   EXPECT_EQ(Line(3), ReportLine(EACCES, dir / "a.kiv"));  // Enter retried the name
   EXPECT_EQ(s.Tones(), (Tones{kHigh, kLow, kHigh, kLow}));
@@ -163,7 +162,7 @@ TEST_F(FileDialogTest, EscAtTheWritePromptReturnsWithTheFileClosed) {
 TEST_F(FileDialogTest, WriteInAFolderThatDoesNotExistAsksAgain) {
   s.Press(key::kEsc);
   EXPECT_EQ(Open(dir / "nix/a.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
-  EXPECT_EQ(LastError(), kNoSuchFile);
+  EXPECT_EQ(result, kNoSuchFile);
   // Unlike a missing file to read, a missing folder to write into is an
   // error the learner must see.
   EXPECT_EQ(s.Text(1, 1, 10), "Fehler 2 b");

@@ -541,8 +541,6 @@ TEST_F(LineEditorScreenTest, F7ClearsThePromptAndTypesOnTheField) {
   EXPECT_EQ(Shown(6, 1, 80), std::string(80, ' '));
   EXPECT_EQ(s.terminal.presented().cursor_row, 5);
   EXPECT_EQ(s.terminal.presented().cursor_column, 3);
-  EXPECT_EQ(s.tk().number.number_min, 1);  // left as the code entry set them
-  EXPECT_EQ(s.tk().number.number_max, 255);
   EXPECT_EQ(s.tk().allowed_chars, StartupChars());
 }
 

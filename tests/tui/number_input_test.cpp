@@ -20,6 +20,7 @@ constexpr const char* kAbove =
     "Die Eingabe darf nicht gr\x94\xE1"
     "er als 255 sein";
 constexpr const char* kInvalid = "Das ist keine g\x81ltige Zahleneingabe.";
+constexpr NumberBounds kCodes{1, 255};
 
 // Number input in the work window (47 columns inside, rows 6-23), where the
 // answer column lies outside and the field follows the prompt.
@@ -29,12 +30,8 @@ class ReadNumberTest : public ::testing::Test {
     s.WithToolkitDefaults();
     OpenWindow(s.ui(), s.tk().windows.work);
   }
-  void Bounds(int lo, int hi) {
-    s.tk().number.number_min = lo;
-    s.tk().number.number_max = hi;
-  }
   int Read(std::int16_t initial) {
-    return s.Run([&] { read = ReadNumber(s.ui(), "Code: ", initial, ""); });
+    return s.Run([&] { read = ReadNumber(s.ui(), "Code: ", initial, kCodes, ""); });
   }
   // Interior row r of the work window, trimmed on the right.
   std::string Line(int r) const {
@@ -47,7 +44,6 @@ class ReadNumberTest : public ::testing::Test {
 };
 
 TEST_F(ReadNumberTest, EnterAcceptsTheProposal) {
-  Bounds(1, 255);
   s.Press(key::kEnter);
   EXPECT_EQ(Read(159), ToolkitSession::kReturned);
   EXPECT_EQ(read.value, 159);
@@ -81,12 +77,10 @@ TEST_F(ReadNumberTest, FaultsGetTheirLineAndANewPrompt) {
     ToolkitSession t;
     t.WithToolkitDefaults();
     OpenWindow(t.ui(), t.tk().windows.work);
-    t.tk().number.number_min = 1;
-    t.tk().number.number_max = 255;
     if (c.typed.empty()) t.Press(key::kDel);  // clears the proposal
     t.Type(c.typed).Press(key::kEnter).Type(c.then_typed).Press(key::kEnter);
     NumberResult got{0};
-    ASSERT_EQ(t.Run([&] { got = ReadNumber(t.ui(), "Code: ", 159, ""); }),
+    ASSERT_EQ(t.Run([&] { got = ReadNumber(t.ui(), "Code: ", 159, kCodes, ""); }),
               ToolkitSession::kReturned);
     EXPECT_EQ(got.value, c.value);
     int row = 7;
@@ -103,7 +97,6 @@ TEST_F(ReadNumberTest, FaultsGetTheirLineAndANewPrompt) {
 }
 
 TEST_F(ReadNumberTest, TheLastTextIsProposedAgainUntouched) {
-  Bounds(1, 255);
   s.Type("0").Press(key::kEnter).Press(key::kRight).Type("7").Press(key::kEnter);
   Read(159);
   EXPECT_EQ(read.value, 7);  // "0" proposed again; a cursor key keeps it, 07 is read as 7
@@ -111,7 +104,6 @@ TEST_F(ReadNumberTest, TheLastTextIsProposedAgainUntouched) {
 }
 
 TEST_F(ReadNumberTest, OnlySignsAndDigitsCanBeTyped) {
-  Bounds(1, 255);
   s.Type("1a").Press({key::kF3, key::kF7, key::kUp}).Type("2").Press(key::kEnter);
   Read(159);
   EXPECT_EQ(read.value, 12);
@@ -120,7 +112,6 @@ TEST_F(ReadNumberTest, OnlySignsAndDigitsCanBeTyped) {
 }
 
 TEST_F(ReadNumberTest, EscAtOnceGivesTheInitialValueAndCancelled) {
-  Bounds(1, 255);
   s.Type("4").Press(key::kEsc);
   EXPECT_EQ(Read(159), ToolkitSession::kReturned);
   EXPECT_EQ(read.value, 159);
@@ -137,10 +128,10 @@ TEST_F(ReadNumberTest, WithoutBoundsEveryNumberKeepsItsLow16Bits) {
   for (const Case& c : {Case{"-5", -5}, Case{"70000", 4464}, Case{"2147483647", -1},
                         Case{"-2147483647", 1}, Case{"+32768", -32768}}) {
     ToolkitSession t;
-    t.WithToolkitDefaults();  // NumberMin -1 above NumberMax -2: no range check
+    t.WithToolkitDefaults();
     t.Press(key::kDel).Type(c.typed).Press(key::kEnter);
     NumberResult got{0};
-    t.Run([&] { got = ReadNumber(t.ui(), "Zahl: ", 0, ""); });
+    t.Run([&] { got = ReadNumber(t.ui(), "Zahl: ", 0, kNoBounds, ""); });
     EXPECT_EQ(got.value, c.value) << c.typed;
     EXPECT_EQ(t.Tones(), Tones{});
   }

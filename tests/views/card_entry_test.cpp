@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "tests/support/learner.h"
 
 namespace kiv::test {
@@ -137,6 +139,38 @@ TEST_F(CardEntryTest, RemarkRightAfterARemarkIsRefused) {
   EXPECT_EQ(l.s.Text(16, 51, 10), "verf\x81gbar.");
 }
 
+// Which commands leave the drilled card for "A": the table's column, as the
+// learner meets it.
+TEST_F(CardEntryTest, OnlyTheCommandsThatShowACardLeaveItUsable) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // between the drill and "a"; "\r" is Return
+    bool usable;
+  };
+  const std::vector<Case> cases = {
+      {"right after the drill", {}, true},
+      {"after an edit", {"a", "\r", "\r"}, true},
+      {"after a save", {"s"}, false},
+      {"after a remark", {"b", "r", "\r"}, false},
+      {"after a command that does nothing", {"!"}, false},
+  };
+  for (const Case& c : cases) {
+    Learner t;
+    t.StackFile(1, "a\t1\t\r\n");
+    t.Start().Type("11").Press(key::kEnter).Type("n");
+    for (const std::string& k : c.keys) {
+      if (k == "\r") {
+        t.s.Press(key::kEnter);
+      } else {
+        t.s.Type(k);
+      }
+    }
+    t.s.Type("a");
+    ASSERT_EQ(t.Run(), kScriptExhausted) << c.name;
+    EXPECT_EQ(t.s.Text(15, 51, 20) == "keine aktuelle Karte", !c.usable) << c.name;
+  }
+}
+
 TEST_F(CardEntryTest, NoCurrentCardForEditRemarkOrMove) {
   for (const char* command : {"a", "b", "@"}) {
     Learner fresh;
@@ -159,6 +193,83 @@ TEST_F(CardEntryTest, TypingNeverMakesACardLineTooLong) {
   int refused = 0;
   for (unsigned hz : l.s.Tones()) refused += hz == tone::kRefused;
   EXPECT_EQ(refused, 48);
+}
+
+// A question typed or pasted to the line's end still leaves the answer its
+// one character: the entry can always be finished.
+TEST_F(CardEntryTest, ALongQuestionKeepsRoomForTheAnswer) {
+  l.Start().Type("e" + std::string(300, 'q')).Press(key::kEnter).Type("ab").Press(key::kEnter);
+  ASSERT_EQ(l.Run(), kScriptExhausted);
+  ASSERT_EQ(l.stack(0).size, 1);
+  const Card& card = *l.stack(0).current;
+  EXPECT_EQ(HeapTextView(card.question), std::string(252, 'q'));  // + 1 + 2 TABs = 255
+  EXPECT_EQ(HeapTextView(card.answer), "a");
+  EXPECT_EQ(l.s.program.index.selection.card, &card);
+}
+
+// A card from a damaged line of 255 characters without TAB: its question
+// fills the line, so "A" asks for it again until it leaves room for an
+// answer; Esc there leaves the card as it was.
+TEST_F(CardEntryTest, ACardWhoseQuestionFillsTheLineCanBeShortenedOrLeft) {
+  const std::string q(255, 'q');
+  struct Case {
+    const char* name;
+    bool shorten;
+    std::string question;
+    std::string answer;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {"shortened", true, q.substr(0, 252), "x", q.substr(0, 252) + "\tx\t\r\n"},
+      {"left with Esc", false, q, "", q + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    Learner t;
+    t.StackFile(1, q + "\r\n");
+    t.Start().Press(key::kEnter);                           // the box for the line without TAB
+    t.s.Type("fq*").Press(key::kEnter).Press(key::kEnter);  // found: the current card
+    t.s.Type("a").Press(key::kEnter);
+    if (c.shorten) {
+      t.s.Press({key::kBackspace, key::kBackspace, key::kBackspace, key::kEnter});
+      t.s.Type("x").Press(key::kEnter);
+    } else {
+      t.s.Press(key::kEsc);
+    }
+    t.s.Type("s");
+    ASSERT_EQ(t.Run(), kScriptExhausted) << c.name;
+    bool said = false;
+    for (int row = 6; row <= 23; ++row)
+      said = said || t.CardRow(row) == "Die Frage l\x84\xE1t der Antwort keinen Platz.";
+    EXPECT_TRUE(said) << c.name;
+    ASSERT_EQ(t.stack(1).size, 1) << c.name;
+    const Card& card = *t.stack(1).current;
+    EXPECT_EQ(HeapTextView(card.question), c.question) << c.name;
+    EXPECT_EQ(HeapTextView(card.answer), c.answer) << c.name;
+    EXPECT_EQ(ReadBytes(t.File(1)), c.file) << c.name;
+  }
+}
+
+// A hang-up saves the index; a card still being entered or edited is not
+// part of it, and one being edited is saved as it was.
+TEST_F(CardEntryTest, AHangUpInTheMiddleOfAnEntrySavesTheIndexWithoutIt) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    bool to_answer;  // Return after the keys: the answer is asked for
+  };
+  for (const Case& c :
+       {Case{"entering the question", "eHun", false}, Case{"entering the answer", "eHund", true},
+        Case{"editing the answer", "aHaus", true}}) {
+    Learner t;
+    t.StackFile(0, "Tag\tday\t\r\n");
+    t.Start().Type("0day").Press(key::kEnter);  // known: Tag climbs to stack 1, current there
+    t.s.Type(c.keys);
+    if (c.to_answer) t.s.Press(key::kEnter).Type("do");
+    t.s.terminal.PushSignal(SIGHUP);
+    EXPECT_EQ(t.Run(), 128 + SIGHUP) << c.name;
+    EXPECT_EQ(ReadBytes(t.File(0)), "") << c.name;
+    EXPECT_EQ(ReadBytes(t.File(1)), "Tag\tday\t\r\n") << c.name;
+  }
 }
 
 TEST_F(CardEntryTest, EditAndRemarkKeepWithinTheLine) {
