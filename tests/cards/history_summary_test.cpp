@@ -29,7 +29,8 @@ class History {
     HistorySummariser s(Dec(today_of_december));
     for (std::size_t at = 0; at < text_.size();) {
       const std::size_t end = text_.find('\n', at);
-      const std::optional<HistoryLine> line = ParseHistoryLine(text_.substr(at, end - at));
+      const std::optional<HistoryLine> line =
+          ParseHistoryLine(std::string_view(text_).substr(at, end - at));
       EXPECT_TRUE(line);
       if (line) s.Take(*line);
       at = end + 1;
