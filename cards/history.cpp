@@ -257,10 +257,10 @@ constexpr std::uint64_t kSevenBytes = 0xFFFFFFFFFFFFFF;
 // True, and p past it, when the field at p has the form; without a branch
 // on which form it is, since drills come in any order.
 bool TakesForm(const char*& p, const FieldForm& f) {
-  const bool fits =
-      ((Load(p) & f.first_mask) == f.first) & ((Load(p + 8) & f.second_mask) == f.second);
+  const bool first = (Load(p) & f.first_mask) == f.first;
+  const bool second = (Load(p + 8) & f.second_mask) == f.second;
   p += f.length;
-  return fits;
+  return first && second;
 }
 
 // A stack digit: 0..6, or 255 for another byte.

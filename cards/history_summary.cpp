@@ -41,7 +41,7 @@ void HistorySummariser::Take(const HistoryLine& line) {
   ++day.drilled;
   day.known += Climbed(line.outcome, line.remark);
   day.not_known += given_up;
-  if (!(given_up & (line.day == s.today))) return;
+  if (!given_up || line.day != s.today) return;
   const auto [at, added] = s.given_up_at.try_emplace(std::string(line.question), s.given_up.size());
   if (added) s.given_up.push_back({at->first, 0});
   ++s.given_up[at->second].times;
