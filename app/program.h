@@ -1,12 +1,13 @@
 #pragma once
 // The Program owns everything that lives for the run: the console, the
-// toolkit settings, the card index (which holds the current card) and the
-// shell's values. Commands receive it and work on it.
+// toolkit settings, the card index (which holds the current card), the
+// index's files and the shell's values. Commands receive it and work on it.
 
 #include <cstdint>
 
 #include "base/text255.h"
 #include "cards/card_index.h"
+#include "cards/index_files.h"
 #include "matcher/matcher.h"
 #include "tui/console.h"
 #include "tui/toolkit.h"
@@ -26,6 +27,8 @@ struct Program {
   Tui ui;
   Matcher matcher;
   CardIndex index;
+  // The open index's folder, lock and side-file marks.
+  IndexFiles index_files;
 
   std::uint8_t choice = 27;
   std::uint8_t prev_choice = 27;

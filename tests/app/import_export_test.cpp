@@ -84,12 +84,13 @@ TEST(ImportExportTest, AFailingStepLeavesTheStackFilesAsTheyWere) {
     if (!c.finished_later) {
       EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "alt\told\t\r\n") << where;
       // No temporary file is left, nothing is half put in place.
-      EXPECT_EQ(here.Names(), (test::Strings{"dp-3.kiv", "dp.kiv-lock", "in.txt"})) << where;
+      EXPECT_EQ(here.Names(), (test::Strings{"dp-3.kiv", "in.txt"})) << where;
       continue;
     }
     // The next open finishes the save: every card is there, once.
     PosixFileSystem plain;
-    EXPECT_EQ(RecoverInterruptedSave(plain, here / "dp"), 0) << where;
+    IndexFiles files;
+    EXPECT_EQ(OpenCardIndex(plain, here / "dp", IndexAccess::kWrite, files).error, 0) << where;
     EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "alt\told\t\r\nHund\tdog\t\r\n") << where;
     const std::string zero = ReadBytes(here / "dp-0.kiv");
     EXPECT_EQ(std::count(zero.begin(), zero.end(), '\n'), 5000) << where;

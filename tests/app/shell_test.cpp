@@ -59,7 +59,7 @@ TEST_F(ShellTest, DeclinedOrCancelledQuitGoesOnWithoutSaving) {
   s.Press(keys::kEsc).Press(keys::kEsc);        // Esc at the question: yes, but cancelled
   s.Type("!");                                  // accepted, does nothing
   EXPECT_EQ(Run(), kScriptExhausted);
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"dp.kiv-lock"});  // nothing saved
+  EXPECT_TRUE(dir.Names().empty());  // nothing saved, and the lock went at the end
   EXPECT_TRUE(s.Tones().empty());
   EXPECT_EQ(s.program.choice, 'E');  // the next proposal replaced the "!"
 }
@@ -101,12 +101,12 @@ TEST_F(ShellTest, AFailedSaveAtQuitAsksBeforeEndingWithoutIt) {
       EXPECT_EQ(t.s.report, "KIV: Stapel 2 wurde nicht gespeichert (" + file +
                                 "): Der Datentr\xC3\xA4ger ist voll. Keine Datei wurde "
                                 "ge\xC3\xA4ndert.");
-      EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"dp-2.kiv", "dp.kiv-lock"}));
+      EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"dp-2.kiv"}));
       EXPECT_EQ(t.s.console().TextAttribute(), 7);
     } else {
       // Back in the main loop; the second quit saved.
       EXPECT_TRUE(t.s.report.empty()) << c.answer;
-      EXPECT_EQ(t.dir.Names().size(), 8u) << c.answer;
+      EXPECT_EQ(t.dir.Names().size(), 7u) << c.answer;
     }
     EXPECT_TRUE(t.s.terminal.Exhausted() || c.status == 1) << c.answer;
   }
@@ -130,7 +130,7 @@ TEST_F(ShellTest, AHangUpOrAShutdownSavesTheIndexAndCtrlCDoesNot) {
     EXPECT_EQ(ReadBytes(t.File(0)),
               c.saved ? "Katze\tcat\t\r\nHund\tdog\t\r\n" : "Hund\tdog\t\r\nKatze\tcat\t\r\n")
         << c.sig;
-    EXPECT_EQ(t.dir.Names().size(), c.saved ? 8u : 2u) << c.sig;
+    EXPECT_EQ(t.dir.Names().size(), c.saved ? 7u : 1u) << c.sig;
   }
 }
 
@@ -148,7 +148,7 @@ TEST_F(ShellTest, AShutdownInTheMiddleOfASaveSavesAgainWithoutDialogs) {
   EXPECT_EQ(Run(), 128 + SIGTERM);
   EXPECT_TRUE(signalled);
   EXPECT_EQ(ReadBytes(File(0)), "Katze\tcat\t\r\nHund\tdog\t\r\n");
-  EXPECT_EQ(dir.Names().size(), 8u);  // seven stacks and the lock, nothing left over
+  EXPECT_EQ(dir.Names().size(), 7u);  // seven stacks, nothing left over, the lock gone
 }
 
 TEST_F(ShellTest, AStackThatCannotBeSavedAtAHangUpIsNamedOnTheNormalScreen) {
@@ -159,7 +159,7 @@ TEST_F(ShellTest, AStackThatCannotBeSavedAtAHangUpIsNamedOnTheNormalScreen) {
   EXPECT_EQ(Run(), 128 + SIGHUP);
   EXPECT_EQ(s.report, "KIV: Stapel 3 wurde nicht gespeichert (" + File(3) +
                           "): Fehler 13. Keine Datei wurde ge\xC3\xA4ndert.");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dp-3.kiv", "dp.kiv-lock"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dp-3.kiv"}));
 }
 
 TEST_F(ShellTest, AnEndSignalWhileLoadingSavesNothing) {
@@ -170,7 +170,7 @@ TEST_F(ShellTest, AnEndSignalWhileLoadingSavesNothing) {
   TypeIndexName();
   EXPECT_EQ(Run(), 128 + SIGHUP);
   for (int n = 0; n < kStackCount; ++n) EXPECT_EQ(ReadBytes(File(n)), "Hund\tdog\t\r\n") << n;
-  EXPECT_EQ(dir.Names().size(), 8u);
+  EXPECT_EQ(dir.Names().size(), 7u);
 }
 
 TEST_F(ShellTest, SwitchWithEscReloadsTheIndexAndDropsChanges) {
@@ -188,7 +188,7 @@ TEST_F(ShellTest, SpecialCharactersWorkOnlyAfterStartUp) {
   TypeIndexName("#c").Type("w").Press(keys::kEnd).Press(keys::kBackspace).Type("#c");
   s.Press(keys::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
-  EXPECT_EQ(s.program.index.index_name, dir / "#\x87");  // the second "#c" became ç
+  EXPECT_EQ(s.program.index_files.name, dir / "#\x87");  // the second "#c" became ç
 }
 
 TEST_F(ShellTest, StartUpLeavesTheSettingsTheProgramRunsWith) {

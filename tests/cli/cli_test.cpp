@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/index_lock.h"
+#include "cards/index_files.h"
 #include "tests/support/faulty_file_system.h"
 
 namespace kiv {
@@ -215,8 +215,8 @@ TEST(CliTest, ImportRefusesAnIndexThatATrainerHasOpen) {
   TempFolder here;
   WriteBytes(here / "neu.txt", "neu\tnew\n");
   PosixFileSystem fs;
-  IndexLock trainer;
-  ASSERT_EQ(LockCardIndex(fs, here / "dp", trainer), 0);
+  IndexFiles trainer;
+  ASSERT_EQ(OpenCardIndex(fs, here / "dp", IndexAccess::kWrite, trainer).error, 0);
   const Result r = Kiv(here.path(), {"import", "neu.txt"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "kiv: Die Kartei „dp“ ist gerade in einem KIV geöffnet; nichts importiert.\n");
@@ -234,10 +234,11 @@ TEST(CliTest, ImportIntoAnotherIndexAndStackAddsToWhatIsThere) {
   EXPECT_EQ(ReadBytes(here / "en-4.kiv"), "alt\told\t\r\nneu\tnew\t\r\n");
   EXPECT_EQ(ReadBytes(here / "en-1.kiv"), "Hund\tdog\t\r\n");
   // The seven stack files are saved as one unit, as the trainer saves them,
-  // under the lock that keeps a trainer off the index meanwhile.
+  // under the lock that keeps a trainer off the index meanwhile, and which
+  // goes with the import.
   EXPECT_EQ(here.Names(),
             (std::vector<std::string>{"en-0.kiv", "en-1.kiv", "en-2.kiv", "en-3.kiv", "en-4.kiv",
-                                      "en-5.kiv", "en-6.kiv", "en.kiv-lock", "neu.txt"}));
+                                      "en-5.kiv", "en-6.kiv", "neu.txt"}));
 }
 
 TEST(CliTest, TenThousandLinesTwiceGiveEveryCardTwice) {
@@ -321,9 +322,6 @@ TEST(CliTest, WhatCannotBeReadOrWrittenChangesNothingAndGives2) {
     std::string folder;  // made in the folder, where a file should be
     std::string report;
     std::string out_path = "";  // standard output, when not to a file of the test's
-    // The lock file that an import, which locks the index before it reads
-    // it, leaves behind.
-    const char* made = nullptr;
   };
   const Case cases[] = {
       {"missing file",
@@ -337,9 +335,7 @@ TEST(CliTest, WhatCannotBeReadOrWrittenChangesNothingAndGives2) {
       {"stack file is a folder",
        {"import", "a.txt"},
        "dp-5.kiv",
-       "kiv: Die Stapeldatei „dp-5.kiv“ ist ein Ordner.\n",
-       "",
-       "dp.kiv-lock"},
+       "kiv: Die Stapeldatei „dp-5.kiv“ ist ein Ordner.\n"},
       {"export, stack file a folder",
        {"export"},
        "dp-5.kiv",
@@ -347,8 +343,8 @@ TEST(CliTest, WhatCannotBeReadOrWrittenChangesNothingAndGives2) {
       {"no folder for the index",
        {"import", "a.txt", "--index", "fehlt/dp"},
        "",
-       "kiv: Die Stapeldatei „fehlt/dp-0.kiv“ wurde nicht geschrieben (Fehler 2, No such file "
-       "or directory); nichts importiert.\n"},
+       "kiv: Die Kartei „fehlt/dp“ lässt sich nicht öffnen (Fehler 2, No such file or "
+       "directory); nichts importiert.\n"},
       {"output full",
        {"export"},
        "",
@@ -365,15 +361,11 @@ TEST(CliTest, WhatCannotBeReadOrWrittenChangesNothingAndGives2) {
     WriteBytes(here / "a.txt", "Haus\thouse\n");
     WriteBytes(here / "dp-0.kiv", "alt\told\t\r\n");
     if (!c.folder.empty()) std::filesystem::create_directory(here / c.folder);
-    std::vector<std::string> before = here.Names();
+    const std::vector<std::string> before = here.Names();
     const Result r = Kiv(here.path(), c.args, c.out_path);
     EXPECT_EQ(r.status, 2) << c.what;
     EXPECT_EQ(r.err, c.report) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
-    if (c.made != nullptr) {
-      before.push_back(c.made);
-      std::sort(before.begin(), before.end());
-    }
     EXPECT_EQ(here.Names(), before) << c.what;
     EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), "alt\told\t\r\n") << c.what;
   }

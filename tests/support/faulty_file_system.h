@@ -131,6 +131,23 @@ class FaultyFileSystem : public PosixFileSystem {
     if (const int e = Hit(FileStep::kRead)) return e;
     return PosixFileSystem::Read(h, buffer, size, got);
   }
+  // The same steps through a folder held open.
+  int CreateAt(Handle folder, const std::string& name, Handle& out) override {
+    if (const int e = Hit(FileStep::kCreate)) return e;
+    return PosixFileSystem::CreateAt(folder, name, out);
+  }
+  int RenameAt(Handle folder, const std::string& from, const std::string& to) override {
+    if (const int e = Hit(FileStep::kRename)) return e;
+    return PosixFileSystem::RenameAt(folder, from, to);
+  }
+  int RemoveAt(Handle folder, const std::string& name) override {
+    if (const int e = Hit(FileStep::kRemove)) return e;
+    return PosixFileSystem::RemoveAt(folder, name);
+  }
+  int SyncFolder(Handle folder) override {
+    if (const int e = Hit(FileStep::kSyncFolder)) return e;
+    return PosixFileSystem::SyncFolder(folder);
+  }
   int CheckWritable(const std::string& path) override {
     if (refused.contains(path)) return EACCES;
     const std::size_t slash = path.rfind('/');
