@@ -143,8 +143,10 @@ bool ClaimCardIndex(Tui& ui, IndexFiles& files, std::string_view name) {
     return false;
   }
   if (opened.error != 0) {
-    ShowError(ui, Text255("Die Kartei ") + shown.view() + " l\x84\xE1t sich nicht \x94"
-                      "ffnen: " + ErrorText(opened.error).view());
+    ShowError(ui, Text255("Die Kartei ") + shown.view() +
+                      " l\x84\xE1t sich nicht \x94"
+                      "ffnen: " +
+                      ErrorText(opened.error).view());
     return false;
   }
   // No trainer can save there either: nothing to guard.

@@ -207,8 +207,8 @@ void ReportLineWithoutTab(std::ostream& err, const std::string& name, std::strin
 
 // Opens the index (OpenCardIndex) for `access`; false, reported on err with
 // `nothing` ("nichts importiert"), when it cannot be opened now.
-bool OpenIndex(FileSystem& fs, std::string_view index_name, IndexAccess access,
-               IndexFiles& files, std::string_view nothing, std::ostream& err) {
+bool OpenIndex(FileSystem& fs, std::string_view index_name, IndexAccess access, IndexFiles& files,
+               std::string_view nothing, std::ostream& err) {
   const OpenOutcome opened = OpenCardIndex(fs, index_name, access, files);
   const std::string name = Cp437ToUtf8(index_name);
   if (!opened.set_aside.empty()) {
@@ -253,8 +253,8 @@ bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optiona
       fs, files, index,
       [&](TextFile& file, int n) {
         const std::string stack = StackFileName(files.name.view(), n);
-        const int e = file.Open(files.read_temporary[n] ? TemporaryFor(stack) : stack,
-                                OpenMode::kRead);
+        const int e =
+            file.Open(files.read_temporary[n] ? TemporaryFor(stack) : stack, OpenMode::kRead);
         if (e == 0) ++found;
         return e;
       },

@@ -49,11 +49,10 @@ struct ImportRequest {
 
 // Adds the cards of the file's lines to the stacks of the index, which are
 // read into `index` first (OpenCardIndex, LoadStacks); writes the stacks
-// through the safe save of the stack files (SaveStacks). Refused lines are reported on err with their
-// numbers, and a summary goes to out. Gives kAllDone, kSomeRefused, or
-// kNothingDone when the file or a stack file cannot be read or a stack file
-// cannot be written; nothing is written then, unless a write fails midway
-// (the report names the stacks already saved).
+// through the safe save of the stack files (SaveStacks). Refused lines are reported on err with
+// their numbers, and a summary goes to out. Gives kAllDone, kSomeRefused, or kNothingDone when the
+// file or a stack file cannot be read or a stack file cannot be written; nothing is written then,
+// unless a write fails midway (the report names the stacks already saved).
 int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, std::ostream& out,
                 std::ostream& err);
 

@@ -51,10 +51,13 @@ std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardInd
 
 std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardIndex& index,
                                       const TakeReadReport& take) {
-  return LoadStacks(fs, files, index, [&](TextFile& file, int n) {
-    const std::string name = StackFileName(files.name.view(), n);
-    return file.Open(files.read_temporary[n] ? TemporaryFor(name) : name, OpenMode::kRead);
-  }, take);
+  return LoadStacks(
+      fs, files, index,
+      [&](TextFile& file, int n) {
+        const std::string name = StackFileName(files.name.view(), n);
+        return file.Open(files.read_temporary[n] ? TemporaryFor(name) : name, OpenMode::kRead);
+      },
+      take);
 }
 
 SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,

@@ -168,6 +168,12 @@ std::string TemporaryFor(std::string_view target) {
   return std::string(target) + ".tmp";
 }
 
+std::string RecordBytes(const std::vector<std::pair<std::string, std::string>>& renames) {
+  std::vector<Renaming> list;
+  for (const auto& [temp, target] : renames) list.push_back({temp, target});
+  return EncodeRecord(list);
+}
+
 FileReplacement::FileReplacement(FileSystem& fs) : fs_(fs) {}
 
 FileReplacement::~FileReplacement() {
@@ -237,8 +243,8 @@ FileReplacement::Outcome FileReplacement::Commit(const Place& place) {
     // The record must never name a temporary that a power cut could still
     // take back.
     for (std::size_t i = 0; i < count; ++i) {
-      const int e = files_[i].name.empty() ? fs_.SyncFolderOf(files_[i].temp)
-                                           : fs_.SyncFolder(place.folder);
+      const int e =
+          files_[i].name.empty() ? fs_.SyncFolderOf(files_[i].temp) : fs_.SyncFolder(place.folder);
       if (e != 0) return Drop(static_cast<int>(i), e);
     }
     if (const int w = WriteRecord(place)) return Drop(-1, w);

@@ -29,6 +29,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -37,6 +38,10 @@ namespace kiv {
 
 // The temporary that will replace target: target with ".tmp" appended.
 std::string TemporaryFor(std::string_view target);
+
+// The bytes of a complete record naming these renames, each a temporary and
+// its target, as Commit writes it.
+std::string RecordBytes(const std::vector<std::pair<std::string, std::string>>& renames);
 
 class FileReplacement {
  public:

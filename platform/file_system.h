@@ -70,8 +70,8 @@ class FileSystem {
   virtual int CheckWritable(const std::string& path) = 0;
   // The path with symbolic links followed, as far as they lead.
   virtual std::string ResolveLinks(const std::string& path) = 0;
-  // The folder's path: a folder deleted meanwhile gives the path it had
-  // when it was last looked at.
+  // The current folder's path: one deleted meanwhile gives the path it had
+  // when it was last looked at (OpenFolder looks, for a relative path).
   virtual std::string CurrentDirectory() = 0;
 
   // A folder held open, and its files reached through it by bare names.

@@ -229,6 +229,8 @@ std::string PosixFileSystem::CurrentDirectory() {
 }
 
 int PosixFileSystem::OpenFolder(const std::string& path, Handle& out) {
+  // Where a relative path leads, for messages should the folder go.
+  if (!path.starts_with('/')) CurrentDirectory();
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return LastError();
   out = fd;
@@ -246,8 +248,8 @@ int PosixFileSystem::OpenAt(Handle folder, const std::string& name, Handle& out)
   if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
   if (S_ISLNK(st.st_mode)) return ELOOP;
   if (const int e = KindError(st)) return e;
-  const int fd = ::openat(folder, name.c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return LastError();
   const int e = ::fstat(fd, &st) == 0 ? KindError(st) : LastError();
   if (e != 0) {
@@ -294,7 +296,8 @@ int PosixFileSystem::LockAt(Handle folder, const std::string& name, Handle& out)
       fd = ::openat(folder, name.c_str(), O_RDONLY | kFlags);
       if (fd < 0 && errno == ENOENT) errno = create_error;
     }
-    if (fd < 0) return errno == ELOOP || errno == EISDIR || errno == ENXIO ? kLockHeld : LastError();
+    if (fd < 0)
+      return errno == ELOOP || errno == EISDIR || errno == ENXIO ? kLockHeld : LastError();
     int e = ::fstat(fd, &st) == 0 ? (S_ISREG(st.st_mode) ? 0 : kLockHeld) : LastError();
     while (e == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EINTR) e = errno == EWOULDBLOCK ? kLockHeld : LastError();

@@ -15,6 +15,7 @@
 #include "app/program.h"
 #include "cards/index_save.h"
 #include "cards/stack_file.h"
+#include "platform/file_replacement.h"
 #include "tests/support/card_strings.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/session.h"
@@ -386,7 +387,8 @@ TEST(CardIndexFilesFaults, AFaultAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewI
       d.files.FailAt(static_cast<FileStep>(st), nth, ENOSPC);
       d.s.Press(keys::kEnter);  // for the box, if one comes
       bool saved = false;
-      ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned);
+      ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index, d.index_files); }),
+                Session::kReturned);
       const std::string box = d.MessageText();
       if (!saved) {
         EXPECT_NE(box.find(" wurde nicht gespeichert ("), std::string::npos) << box;
@@ -401,7 +403,8 @@ TEST(CardIndexFilesFaults, AFaultAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewI
       EXPECT_TRUE(IndexIs(d, unchanged ? OldStackBytes : NewStackBytes));
       EXPECT_EQ(d.dir.Names(), StackFileNamesAndLock());
       // The cards are all still there to be saved once the disk has room.
-      ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned);
+      ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index, d.index_files); }),
+                Session::kReturned);
       EXPECT_TRUE(saved);
       EXPECT_TRUE(IndexIs(d, NewStackBytes));
       EXPECT_EQ(d.dir.Names(), StackFileNamesAndLock());
@@ -443,7 +446,8 @@ TEST(CardIndexFilesFaults, AKillAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewIn
     Desk next;
     next.index_files.name = d.index_files.name;
     next.s.Press(keys::kEnter);
-    ASSERT_EQ(next.s.Run([&] { ChooseCardIndex(next.ui, next.index, next.index_files, true); }), Session::kReturned);
+    ASSERT_EQ(next.s.Run([&] { ChooseCardIndex(next.ui, next.index, next.index_files, true); }),
+              Session::kReturned);
     const bool old = IndexIs(d, OldStackBytes);
     EXPECT_TRUE(old || IndexIs(d, NewStackBytes));
     for (int n = 0; n < kStackCount; ++n) {
@@ -469,7 +473,8 @@ TEST_F(CardIndexFilesTest, AWriteErrorNamesTheStackAndWhyAndTheProgramGoesOn) {
     LoadMovedIndex(d);
     d.files.FailAt(FileStep::kWrite, 3, c.code);  // stack 2
     d.s.Press(keys::kEnter);
-    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned) << c.code;
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned)
+        << c.code;
     EXPECT_TRUE(d.s.terminal.Exhausted());
     EXPECT_NE(d.MessageText().find("Stapel 2 wurde nicht gespeichert (" + d.File(2) +
                                    "): " + c.why + " Keine Datei wurde ge\x84ndert."),
@@ -561,7 +566,8 @@ TEST_F(CardIndexFilesTest, AFileThatCannotBeWrittenIsAskedForByName) {
       std::filesystem::create_symlink(what == "link to a FIFO" ? fifo : device, d.File(0));
     }
     // The question waits for a name.
-    EXPECT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), kScriptExhausted) << c.what;
+    EXPECT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), kScriptExhausted)
+        << c.what;
     const std::string screen = d.ScreenText();
     EXPECT_NE(screen.find("Fehler " + std::to_string(c.code) +
                           " beim \x99"
@@ -621,7 +627,8 @@ TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsTheIndexUnsaved) {
     MakeCard(*d.index.stacks[1], c.q, c.a, c.r);
     MakeCard(*d.index.stacks[2], "gut", "good", "");
     d.s.Press(keys::kEnter);
-    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned) << c.what;
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned)
+        << c.what;
     EXPECT_TRUE(d.s.terminal.Exhausted()) << c.what;
     const std::string box = d.MessageText();
     EXPECT_NE(box.find("Stapel 1 wurde nicht gespeichert"), std::string::npos) << c.what;
@@ -680,8 +687,9 @@ TEST_F(CardIndexFilesTest, ASecondTrainerOnTheSameIndexIsToldAndAskedForAnotherN
   second.s.Press(keys::kEnter);  // the same name
   second.s.Press(keys::kEnter);  // the box
   second.s.Type(dir / "en").Press(keys::kEnter);
-  ASSERT_EQ(second.s.Run([&] { ChooseCardIndex(second.ui, second.index, second.index_files, true); }),
-            Session::kReturned);
+  ASSERT_EQ(
+      second.s.Run([&] { ChooseCardIndex(second.ui, second.index, second.index_files, true); }),
+      Session::kReturned);
   EXPECT_TRUE(second.s.terminal.Exhausted());
   EXPECT_NE(second.MessageText().find("Die Kartei " + File(0).substr(0, File(0).size() - 6) +
                                       " ist gerade in einem anderen KIV ge\x94"
@@ -696,9 +704,93 @@ TEST_F(CardIndexFilesTest, ASecondTrainerOnTheSameIndexIsToldAndAskedForAnotherN
   s.Type(dir / "fr").Press(keys::kEnter);
   ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index, index_files); }), Session::kReturned);
   second.s.Type(dir / "dp").Press(keys::kEnter);
-  ASSERT_EQ(second.s.Run([&] { SwitchCardIndex(second.ui, second.index, second.index_files); }), Session::kReturned);
+  ASSERT_EQ(second.s.Run([&] { SwitchCardIndex(second.ui, second.index, second.index_files); }),
+            Session::kReturned);
   EXPECT_TRUE(second.s.terminal.Exhausted());
   EXPECT_EQ(HeapTextView(second.index.stacks[0]->current->question), "Hund");
+  // Each trainer holds the lock of the index it has open, and no other.
+  EXPECT_EQ(dir.Names(), (Strings{"dp-0.kiv", "dp.kiv-lock", "en-0.kiv", "fr.kiv-lock"}));
+}
+
+TEST_F(CardIndexFilesTest, ALockThatIsNoPlainFileCountsAsHeld) {
+  for (const char* what : {"folder", "FIFO", "link"}) {
+    SCOPED_TRACE(what);
+    Desk d;
+    WriteBytes(d.File(0), "Hund\tdog\t\r\n");
+    WriteBytes(d.dir / "en-0.kiv", "Haus\thouse\t\r\n");
+    const std::string lock = d.dir / "dp.kiv-lock";
+    if (what == std::string("folder")) std::filesystem::create_directory(lock);
+    if (what == std::string("FIFO")) ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    if (what == std::string("link")) std::filesystem::create_symlink(d.File(0), lock);
+    d.s.Press(keys::kEnter);  // the proposed name
+    d.s.Press(keys::kEnter);  // the box
+    d.s.Type(d.dir / "en").Press(keys::kEnter);
+    ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }),
+              Session::kReturned);
+    EXPECT_TRUE(d.s.terminal.Exhausted());
+    EXPECT_NE(d.MessageText().find("ist gerade in einem anderen KIV ge\x94"
+                                   "ffnet."),
+              std::string::npos)
+        << d.MessageText();
+    EXPECT_EQ(HeapTextView(d.index.stacks[0]->current->question), "Haus");
+    EXPECT_EQ(ReadBytes(d.dir / "dp-0.kiv"), "Hund\tdog\t\r\n");
+  }
+}
+
+TEST_F(CardIndexFilesTest, AFolderWhereNoFileCanBeMadeOpensWithoutALockAndSaysSoOnce) {
+  WriteBytes(File(0), "Hund\tdog\t\r\n");
+  files.no_lock_file = true;
+  s.Press(keys::kEnter);  // the name
+  s.Press(keys::kEnter);  // the box
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
+  EXPECT_TRUE(s.terminal.Exhausted());
+  EXPECT_NE(MessageText().find("ohne Sperre ge\x94"
+                               "ffnet."),
+            std::string::npos)
+      << MessageText();
+  EXPECT_EQ(HeapTextView(index.stacks[0]->current->question), "Hund");
+}
+
+TEST_F(CardIndexFilesTest, APlantedSaveRecordIsSetAsideAndTold) {
+  TempFolder home;
+  WriteBytes(home / "thesis.tex", "thesis");
+  WriteBytes(File(0), "Hund\tdog\t\r\n");
+  WriteBytes(dir / "x", "planted");
+  WriteBytes(dir / "dp.kiv-save", RecordBytes({{dir / "x", home / "thesis.tex"}}));
+  s.Press(keys::kEnter);  // the name
+  s.Press(keys::kEnter);  // the box
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
+  EXPECT_TRUE(s.terminal.Exhausted());
+  EXPECT_NE(MessageText().find("Die Datei dp.kiv-save nennt nicht nur Dateien der Kartei und "
+                               "wurde nicht ausgef\x81hrt; sie hei\xE1t jetzt "
+                               "dp.kiv-save.bad."),
+            std::string::npos)
+      << MessageText();
+  EXPECT_EQ(ReadBytes(home / "thesis.tex"), "thesis");
+  EXPECT_EQ(dir.Names(), (Strings{"dp-0.kiv", "dp.kiv-lock", "dp.kiv-save.bad", "x"}));
+  // One planted while the index is open is set aside at the next save.
+  WriteBytes(dir / "dp.kiv-save", RecordBytes({{dir / "x", home / "thesis.tex"}}));
+  s.Press(keys::kEnter);
+  ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index, index_files); }), Session::kReturned);
+  EXPECT_NE(MessageText().find("dp.kiv-save.bad-2."), std::string::npos) << MessageText();
+  EXPECT_EQ(ReadBytes(home / "thesis.tex"), "thesis");
+  EXPECT_EQ(ReadBytes(File(0)), "Hund\tdog\t\r\n");
+}
+
+TEST_F(CardIndexFilesTest, AFolderDeletedWhileTheIndexIsOpenIsNamedByItsOwnPath) {
+  const std::filesystem::path start = std::filesystem::current_path();
+  const std::string folder = dir / "kartei";
+  std::filesystem::create_directory(folder);
+  std::filesystem::current_path(folder);
+  index_files.name = "dp";
+  s.Press(keys::kEnter);
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
+  std::filesystem::remove_all(folder);
+  // The question for another name waits.
+  EXPECT_EQ(s.Run([&] { SaveCardIndex(ui, index, index_files); }), kScriptExhausted);
+  std::filesystem::current_path(start);
+  // The message's start has scrolled away; its end names the folder.
+  EXPECT_NE(ScreenText().find("/kartei/dp-0.kiv "), std::string::npos) << ScreenText();
 }
 
 TEST_F(CardIndexFilesTest, ChoosingShowsThePromptWithTheNameProposed) {
@@ -749,7 +841,8 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
     WriteBytes(StackFileName(fits, 0), "q\ta\t\r\n");
     d.index_files.name = "dp";
     d.s.Type(too_long).Press(keys::kEnter);
-    EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }), kScriptExhausted);
+    EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }),
+              kScriptExhausted);
     EXPECT_EQ(d.s.Text(10, 2, 45),
               "Der Name darf h\x94"
               "chstens 73 Zeichen lang sein.");
@@ -760,7 +853,8 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
     EXPECT_EQ(d.index_files.name.view(), "dp");
 
     d.s.Type(fits).Press(keys::kEnter);
-    ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }), Session::kReturned);
+    ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }),
+              Session::kReturned);
     EXPECT_EQ(d.index_files.name.view(), fits);
     EXPECT_EQ(Cards(*d.index.stacks[0]), Strings{"q|a|"});
     // The stack file and the lock on the index: nothing made under a cut name.
@@ -770,7 +864,8 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
   // Esc at the question asked again keeps the name of before.
   Desk d;
   d.s.Type(NameOfLength(d.dir, 74)).Press({keys::kEnter, keys::kEsc});
-  ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, false); }), Session::kReturned);
+  ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, false); }),
+            Session::kReturned);
   EXPECT_EQ(d.index_files.name.view(), d.dir / "dp");
 }
 

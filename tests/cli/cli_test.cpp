@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cards/index_files.h"
+#include "platform/file_replacement.h"
 #include "tests/support/faulty_file_system.h"
 
 namespace kiv {
@@ -221,6 +222,54 @@ TEST(CliTest, ImportRefusesAnIndexThatATrainerHasOpen) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "kiv: Die Kartei „dp“ ist gerade in einem KIV geöffnet; nichts importiert.\n");
   EXPECT_EQ(here.Names(), (std::vector<std::string>{"dp.kiv-lock", "neu.txt"}));
+}
+
+TEST(CliTest, ALockThatIsNoFileRefusesImportAndExportNamingIt) {
+  for (const char* command : {"import", "export"}) {
+    TempFolder here;
+    WriteBytes(here / "neu.txt", "neu\tnew\n");
+    WriteBytes(here / "dp-0.kiv", "alt\told\t\r\n");
+    std::filesystem::create_directory(here / "dp.kiv-lock");
+    const Result r = Kiv(here.path(), command == std::string("import")
+                                          ? std::vector<std::string>{"import", "neu.txt"}
+                                          : std::vector<std::string>{"export"});
+    EXPECT_EQ(r.status, 2) << command;
+    EXPECT_EQ(r.err, std::string("kiv: An der Stelle der Sperre „dp.kiv-lock“ steht keine Datei; "
+                                 "die Kartei „dp“ gilt als geöffnet; nichts ") +
+                         (command == std::string("import") ? "importiert" : "ausgegeben") + ".\n")
+        << command;
+    EXPECT_EQ(r.out, "") << command;
+    EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), "alt\told\t\r\n") << command;
+  }
+}
+
+TEST(CliTest, APlantedSaveRecordIsSetAsideWithOneLineAndTheImportGoesOn) {
+  TempFolder here;
+  TempFolder home;
+  WriteBytes(home / ".bashrc", "mine");
+  WriteBytes(home / "thesis.tex", "thesis");
+  WriteBytes(here / "x", "theirs");
+  WriteBytes(here / "neu.txt", "neu\tnew\n");
+  WriteBytes(here / "dp.kiv-save", RecordBytes({{here / "x", home / ".bashrc"},
+                                                {home / "notes.txt", home / "thesis.tex"}}));
+  const Result r = Kiv(here.path(), {"import", "neu.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "kiv: Die Datei „dp.kiv-save“ nennt nicht nur Dateien der Kartei und wurde nicht "
+            "ausgeführt; sie heißt jetzt „dp.kiv-save.bad“.\n");
+  EXPECT_EQ(ReadBytes(home / ".bashrc"), "mine");
+  EXPECT_EQ(ReadBytes(home / "thesis.tex"), "thesis");
+  EXPECT_EQ(ReadBytes(here / "x"), "theirs");
+  EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), "neu\tnew\t\r\n");
+}
+
+TEST(CliTest, ExportOfAnIndexWithNoneOfItsFilesSaysSo) {
+  TempFolder here;
+  const Result r = Kiv(here.path(), {"export", "--index", "en"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kiv: Die Kartei „en“ hat keine ihrer sieben Stapeldateien.\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(here.Names().empty());
 }
 
 TEST(CliTest, ImportIntoAnotherIndexAndStackAddsToWhatIsThere) {

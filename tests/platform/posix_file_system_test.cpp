@@ -114,8 +114,8 @@ TEST(PosixFileSystem, AnythingButAPlainFileAtTheLocksNameCountsAsHeld) {
   std::filesystem::create_directory(odd.dir / "folder");
   std::filesystem::create_symlink("plain", odd.dir / "link-to-plain");
   std::filesystem::create_symlink("nowhere", odd.dir / "dangling");
-  std::vector<std::string> names = {"fifo", "link-to-fifo", "link-to-zero", "folder",
-                                    "link-to-plain", "dangling"};
+  std::vector<std::string> names = {"fifo",   "link-to-fifo",  "link-to-zero",
+                                    "folder", "link-to-plain", "dangling"};
   if (odd.devices) names.push_back("zero");
   for (const std::string& name : names) {
     FileSystem::Handle h = -1;

@@ -88,6 +88,8 @@ class FaultyFileSystem : public PosixFileSystem {
   // Paths (as CheckWritable sees them) that count as read-only files or as
   // folders without write permission.
   std::set<std::string> refused;
+  // No lock file can be made, as in a read-only folder.
+  bool no_lock_file = false;
   // Runs before every step: it may throw (a signal that ends the program) or
   // end the process (a crash).
   std::function<void(FileStep)> before_step;
@@ -147,6 +149,10 @@ class FaultyFileSystem : public PosixFileSystem {
   int SyncFolder(Handle folder) override {
     if (const int e = Hit(FileStep::kSyncFolder)) return e;
     return PosixFileSystem::SyncFolder(folder);
+  }
+  int LockAt(Handle folder, const std::string& name, Handle& out) override {
+    if (no_lock_file) return EROFS;
+    return PosixFileSystem::LockAt(folder, name, out);
   }
   int CheckWritable(const std::string& path) override {
     if (refused.contains(path)) return EACCES;
