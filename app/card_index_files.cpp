@@ -10,6 +10,7 @@
 #include "base/program_exit.h"
 #include "cards/index_save.h"
 #include "cards/stack_file.h"
+#include "platform/path.h"
 #include "platform/side_file.h"
 #include "tui/dialogs.h"
 #include "tui/file_dialog.h"
@@ -22,10 +23,6 @@ namespace {
 
 constexpr std::size_t kQuestionShown = 20;
 constexpr std::size_t kLinesNamed = 3;
-// The file dialog takes names of at most 79 characters; a stack file name
-// adds "-0.kiv" to the index name.
-constexpr std::size_t kFileNameLimit = 79;
-constexpr std::size_t kIndexNameLimit = kFileNameLimit - 6;
 
 // The message for a line without TAB, within room characters: a long line
 // is shown by its start.
@@ -160,19 +157,17 @@ bool ClaimCardIndex(Tui& ui, IndexFiles& files, std::string_view name) {
 
 }  // namespace
 
-bool OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number,
-                   OpenMode mode) {
+int OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number, OpenMode mode) {
   const std::string name = StackFileName(index_name, number);
-  if (mode == OpenMode::kRead && !FileExists(ui, name)) return false;
-  OpenTextFile(ui, file, name, mode);
-  return true;
+  if (mode == OpenMode::kRead && !FileExists(ui, name)) return kNoSuchFile;
+  return OpenTextFile(ui, file, name, mode);
 }
 
 void LoadCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
   const std::optional<LoadFailure> failure = LoadStacks(
       ui.files, files, index,
       [&](TextFile& file, int n) {
-        return OpenStackFile(ui, file, files.name.view(), n, OpenMode::kRead) ? 0 : kNoSuchFile;
+        return OpenStackFile(ui, file, files.name.view(), n, OpenMode::kRead);
       },
       [&](int n, const ReadReport& report) {
         if (report.Shortened()) {
@@ -192,8 +187,7 @@ void LoadCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
 
 std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
   const SaveOutcome outcome = SaveStacks(ui.files, index, files, [&](TextFile& file, int n) {
-    OpenStackFile(ui, file, files.name.view(), n, OpenMode::kWrite);
-    return file.IsOpen() ? 0 : ui.tk.number.last_io_error;
+    return OpenStackFile(ui, file, files.name.view(), n, OpenMode::kWrite);
   });
   if (!outcome.set_aside.empty())
     ShowError(ui, SetAsideMessage(files.name.view(), outcome.set_aside));
@@ -261,7 +255,7 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, IndexFiles& files, bool starting
     con.WriteText("der beiden Sprachen)");
     con.WriteNewLine();
     // A longer name would be cut in the file names, so that stacks would
-    // share a file or read another one.
+    // share a file or read another one; an empty one names the files "-0.kiv".
     name = files.name;
     for (;;) {
       const EditResult edit = EditLine(ui, name, 1, {.replace_initial_text = true});
@@ -271,12 +265,14 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, IndexFiles& files, bool starting
         break;
       }
       name = edit.text;
-      if (name.size() <= kIndexNameLimit) break;
+      const IndexNameFault fault = CheckIndexName(name);
+      if (fault == IndexNameFault::kNone) break;
       con.WriteNewLine();
-      ErrorLine(ui,
-                "Der Name darf h\x94"
-                "chstens " +
-                    std::to_string(kIndexNameLimit) + " Zeichen lang sein.");
+      ErrorLine(ui, fault == IndexNameFault::kEmpty
+                        ? std::string("Der Name darf nicht leer sein.")
+                        : "Der Name darf h\x94"
+                          "chstens " +
+                              std::to_string(kIndexNameLimit) + " Zeichen lang sein.");
     }
   } while (!ClaimCardIndex(ui, files, name.view()));
   LoadCardIndex(ui, index, files);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -18,7 +17,6 @@
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
-#include "platform/utf8.h"
 
 namespace kiv {
 
@@ -39,87 +37,23 @@ std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// Each byte's lowest and highest bit, for eight bytes at once.
-constexpr std::uint64_t kOneBits = 0x0101010101010101;
-constexpr std::uint64_t kTopBits = 0x8080808080808080;
-
 // Room for a card line in UTF-8: at most three bytes a character, the TABs,
 // the stack and the LF.
 constexpr std::size_t kLineRoom = 3 * kCardLineCapacity + 8;
 
-// True when none of the eight bytes is a control, DEL or above 127: each is
-// its own glyph. (x - k) & ~x has the top bit of a byte set where x < k.
-bool AllPrintable(std::uint64_t v) {
-  const std::uint64_t del = v ^ (0x7F * kOneBits);
-  return ((((v - 0x20 * kOneBits) & ~v) | ((del - kOneBits) & ~del) | v) & kTopBits) == 0;
-}
-
-// A code page 437 text in UTF-8 at out, every byte as its glyph (3 bytes a
-// character at most); gives the end.
-char* AppendGlyphs(char* out, std::string_view text) {
-  std::size_t i = 0;
-  // Most of a card is printable ASCII: eight bytes at a time.
-  for (std::uint64_t v; i + 8 <= text.size(); i += 8) {
-    std::memcpy(&v, text.data() + i, 8);
-    if (!AllPrintable(v)) break;
-    std::memcpy(out, &v, 8);
-    out += 8;
-  }
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= 0x20 && c < 0x7F) {
-      *out++ = c;
-      continue;
-    }
-    const std::string_view glyph = Cp437Utf8(static_cast<std::uint8_t>(c));
-    std::memcpy(out, glyph.data(), glyph.size());
-    out += glyph.size();
-  }
-  return out;
-}
-
-// A UTF-8 text in code page 437, or why it cannot be: a malformed sequence,
-// or a character that has no code. `out` keeps the first 255 codes and
-// `length` counts them all. `at` is where the text begins in its line, for
-// the report.
-std::optional<std::string> ToCp437(std::string_view text, std::size_t at, Text255& out,
-                                   std::size_t& length) {
-  out.clear();
-  length = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    // ASCII, most of a card, and control codes stand for themselves; eight
-    // bytes at a time while none is above 127.
-    std::size_t n = 0;
-    for (std::uint64_t v; i + n + 8 <= text.size(); n += 8) {
-      std::memcpy(&v, text.data() + i + n, 8);
-      if ((v & kTopBits) != 0) break;
-    }
-    while (i + n < text.size() && static_cast<std::uint8_t>(text[i + n]) < 0x80) ++n;
-    out += text.substr(i, n);
-    length += n;
-    i += n;
-    if (i == text.size()) break;
-    const Utf8 c = DecodeUtf8(text.substr(i));
-    if (c.status != Utf8::kComplete) {
-      std::array<char, 8> hex{};
-      std::snprintf(hex.data(), hex.size(), "0x%02X", static_cast<std::uint8_t>(text[i]));
-      return "kein gültiges UTF-8 (Byte " + std::string(hex.data()) + " an Stelle " +
-             std::to_string(at + i + 1) + " der Zeile)";
-    }
-    const std::optional<std::uint8_t> code = UnicodeToCp437(c.code);
-    if (!code) {
-      std::array<char, 16> number{};
-      std::snprintf(number.data(), number.size(), "U+%04X", static_cast<unsigned>(c.code));
-      // C1 controls are not shown: a terminal may obey them.
-      const std::string shown =
-          c.code < 0xA0 ? std::string() : Quoted(text.substr(i, c.length)) + " ";
-      return shown + "(" + number.data() + ") hat keinen Code in Codepage 437";
-    }
-    out += static_cast<char>(*code);
-    ++length;
-    i += c.length;
-  }
-  return std::nullopt;
+// A UTF-8 field of a line in code page 437 at `out` (its first 255 codes),
+// or why it cannot be: a malformed sequence, or a character that has no
+// code. `length` counts all its codes, and `converted` is the buffer for
+// them. `at` is where the field begins in its line, for the report.
+std::optional<std::string> FieldToCp437(std::string_view text, std::size_t at, Text255& out,
+                                        std::size_t& length, std::string& converted) {
+  converted.clear();
+  const std::optional<Cp437Fault> fault =
+      Utf8ToCp437(text, Cp437Form::kText, NoCodeRule::kRefuse, converted);
+  out.Assign(std::string_view(converted).substr(0, Text255::kCapacity));
+  length = converted.size();
+  if (!fault) return std::nullopt;
+  return NoCp437Reason(*fault, text, at, "der Zeile");
 }
 
 std::string CodeName(std::uint8_t code) {
@@ -188,20 +122,23 @@ class LineReader {
   int error_ = 0;
 };
 
+// A file or index name (code page 437) quoted for a message in UTF-8.
+std::string QuotedName(std::string_view name) {
+  return Quoted(Cp437ToUtf8(name));
+}
+
 void ReportUnreadable(std::ostream& err, const std::string& name, int error) {
   if (error == EISDIR) {
-    err << "kiv: Die Stapeldatei " << Quoted(name) << " ist ein Ordner.\n";
+    err << "kiv: Die Stapeldatei " << QuotedName(name) << " ist ein Ordner.\n";
     return;
   }
-  err << "kiv: Die Stapeldatei " << Quoted(name) << " lässt sich nicht lesen (" << ErrorText(error)
-      << ").\n";
+  err << "kiv: Die Stapeldatei " << QuotedName(name) << " lässt sich nicht lesen ("
+      << ErrorText(error) << ").\n";
 }
 
 // As the trainer names such a line; it is kept whole as the question.
 void ReportLineWithoutTab(std::ostream& err, const std::string& name, std::string_view line) {
-  std::string shown(3 * line.size(), '\0');
-  shown.resize(static_cast<std::size_t>(AppendGlyphs(shown.data(), line) - shown.data()));
-  err << "kiv: " << name << ": Die Zeile " << Quoted(shown)
+  err << "kiv: " << Cp437ToUtf8(name) << ": Die Zeile " << Quoted(Cp437ToUtf8(line))
       << " enthält keine Übersetzung (Tabulator fehlt!).\n";
 }
 
@@ -210,32 +147,30 @@ void ReportLineWithoutTab(std::ostream& err, const std::string& name, std::strin
 bool OpenIndex(FileSystem& fs, std::string_view index_name, IndexAccess access, IndexFiles& files,
                std::string_view nothing, std::ostream& err) {
   const OpenOutcome opened = OpenCardIndex(fs, index_name, access, files);
-  const std::string name = Cp437ToUtf8(index_name);
+  const std::string name = QuotedName(index_name);
   if (!opened.set_aside.empty()) {
-    err << "kiv: Die Datei " << Quoted(Cp437ToUtf8(SaveRecordName(index_name)))
+    err << "kiv: Die Datei " << QuotedName(SaveRecordName(index_name))
         << " nennt nicht nur Dateien der Kartei und wurde nicht ausgeführt; sie heißt jetzt "
-        << Quoted(Cp437ToUtf8(opened.set_aside)) << ".\n";
+        << QuotedName(opened.set_aside) << ".\n";
   }
   if (opened.lock_not_a_file) {
-    err << "kiv: An der Stelle der Sperre " << Quoted(Cp437ToUtf8(LockFileName(index_name)))
-        << " steht keine Datei; die Kartei " << Quoted(name) << " gilt als geöffnet; " << nothing
-        << ".\n";
+    err << "kiv: An der Stelle der Sperre " << QuotedName(LockFileName(index_name))
+        << " steht keine Datei; die Kartei " << name << " gilt als geöffnet; " << nothing << ".\n";
     return false;
   }
   if (opened.error == kIndexInUse) {
-    err << "kiv: Die Kartei " << Quoted(name) << " ist gerade in einem KIV geöffnet; " << nothing
-        << ".\n";
+    err << "kiv: Die Kartei " << name << " ist gerade in einem KIV geöffnet; " << nothing << ".\n";
     return false;
   }
   if (opened.error != 0) {
-    err << "kiv: Die Kartei " << Quoted(name)
+    err << "kiv: Die Kartei " << name
         << (opened.finishing ? " lässt ihr unterbrochenes Speichern nicht beenden ("
                              : " lässt sich nicht öffnen (")
         << ErrorText(opened.error) << "); " << nothing << ".\n";
     return false;
   }
   if (opened.without_lock) {
-    err << "kiv: Im Ordner der Kartei " << Quoted(name)
+    err << "kiv: Im Ordner der Kartei " << name
         << " lässt sich keine Datei anlegen; sie wird ohne Sperre geöffnet.\n";
   }
   return true;
@@ -247,7 +182,7 @@ bool OpenIndex(FileSystem& fs, std::string_view index_name, IndexAccess access, 
 // counts the stack files there were.
 bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optional<int> reported,
                int& found, std::ostream& err) {
-  const auto name = [&](int n) { return Cp437ToUtf8(StackFileName(files.name.view(), n)); };
+  const auto name = [&](int n) { return StackFileName(files.name.view(), n); };
   found = 0;
   const std::optional<LoadFailure> failure = LoadStacks(
       fs, files, index,
@@ -262,7 +197,7 @@ bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optiona
         if (reported && *reported != n) return;
         // Its old bytes go to a side file before a save replaces it.
         if (report.Shortened()) {
-          err << "kiv: Von " << Quoted(name(n))
+          err << "kiv: Von " << QuotedName(name(n))
               << " wurde nicht alles gelesen; die alte Datei bleibt als Kopie erhalten.\n";
         }
         for (const std::string& line : report.lines_without_tab)
@@ -305,8 +240,10 @@ std::optional<std::string> ConvertImportLine(std::string_view line, int default_
       {CardField::kAnswer, "die Antwort", t1 + 1, answer_end, card.answer},
       {CardField::kRemark, "die Bemerkung", std::min(answer_end + 1, end), end, card.remark},
   }};
+  std::string converted;
   for (Field& f : fields) {
-    if (auto why = ToCp437(line.substr(f.from, f.to - f.from), f.from, f.text, f.length))
+    if (auto why =
+            FieldToCp437(line.substr(f.from, f.to - f.from), f.from, f.text, f.length, converted))
       return *why;
   }
   const std::size_t length = fields[0].length + fields[1].length + fields[2].length;
@@ -377,9 +314,9 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   const SaveOutcome saved = SaveStacks(fs, index, files);
   if (const std::optional<SaveFailure>& failure = saved.failure) {
     err << "kiv: "
-        << (failure->stack < 0
-                ? "Die Datei " + Quoted(SaveRecordName(request.index_name))
-                : "Die Stapeldatei " + Quoted(StackFileName(request.index_name, failure->stack)))
+        << (failure->stack < 0 ? "Die Datei " + QuotedName(SaveRecordName(request.index_name))
+                               : "Die Stapeldatei " +
+                                     QuotedName(StackFileName(request.index_name, failure->stack)))
         << " wurde nicht geschrieben";
     if (failure->error != 0) err << " (" << ErrorText(failure->error) << ")";
     if (failure->unfit_question) err << " (eine Karte passt nicht in eine Zeile)";
@@ -412,7 +349,7 @@ int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> 
     int found = 0;
     if (!ReadIndex(fs, files, index, stack, found, err)) return kNothingDone;
     if (found == 0) {
-      err << "kiv: Die Kartei " << Quoted(Cp437ToUtf8(index_name))
+      err << "kiv: Die Kartei " << QuotedName(index_name)
           << " hat keine ihrer sieben Stapeldateien.\n";
       return kNothingDone;
     }
@@ -425,11 +362,11 @@ int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> 
     ForEachCard(*index.stacks[n], [&](const Card& card) {
       if (text.size() - used < kLineRoom) text.resize(std::max(2 * text.size(), used + kChunk));
       char* end = text.data() + used;
-      end = AppendGlyphs(end, HeapTextView(card.question));
+      end = AppendUtf8(end, HeapTextView(card.question));
       *end++ = kTab;
-      end = AppendGlyphs(end, HeapTextView(card.answer));
+      end = AppendUtf8(end, HeapTextView(card.answer));
       *end++ = kTab;
-      end = AppendGlyphs(end, HeapTextView(card.remark));
+      end = AppendUtf8(end, HeapTextView(card.remark));
       *end++ = kTab;
       *end++ = static_cast<char>('0' + n);
       *end++ = '\n';

@@ -4,7 +4,7 @@
 
 #include "cards/stack_file.h"
 #include "platform/cp437.h"
-#include "platform/text_file.h"
+#include "platform/path.h"
 
 namespace kiv {
 

@@ -96,7 +96,7 @@ TEST_F(CardIndexFilesTest, ALineWithoutTabIsReportedAndKeptAsTheQuestion) {
 
   Desk d;
   WriteBytes(d.File(0), "Haus\thouse\t\r\nohne Tabulator\r\n\r\nBaum\ttree\t\r\n");
-  d.s.Press({keys::kEnter, keys::kEnter});
+  d.s.Press({key::kEnter, key::kEnter});
   EXPECT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
   EXPECT_TRUE(d.s.terminal.Exhausted());
   // The trailing blank line's box: the line itself is empty.
@@ -113,7 +113,7 @@ TEST_F(CardIndexFilesTest, EscLeavesOutTheRestOfAFilesBoxes) {
   for (int i = 0; i < 5000; ++i) damaged += "Zeile " + std::to_string(i) + "\r\n";
   WriteBytes(File(0), damaged);
   WriteBytes(File(1), "eins\r\nzwei\r\n");
-  s.Press({keys::kEnter, keys::kEsc, keys::kEnter, keys::kEnter});
+  s.Press({key::kEnter, key::kEsc, key::kEnter, key::kEnter});
   EXPECT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Die Zeile zwei enh"), std::string::npos) << MessageText();
@@ -128,7 +128,7 @@ TEST_F(CardIndexFilesTest, ALongLineWithoutTabIsShownByItsStart) {
   for (int i = 0; i < 2000; ++i)
     binary += std::string(300, static_cast<char>('A' + i % 26)) + "\r\n";
   WriteBytes(File(2), binary);
-  s.Press({keys::kEnter, keys::kEsc});
+  s.Press({key::kEnter, key::kEsc});
   EXPECT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Die Zeile " + std::string(116, 'A') +
@@ -145,7 +145,7 @@ TEST_F(CardIndexFilesTest, ControlBytesOfALineWithoutTabAreShownAsGlyphs) {
              "a\x07"
              "b\nc\x08"
              "d\r\n");
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   EXPECT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   EXPECT_NE(MessageText().find("Die Zeile a\xB1"
                                "b\x14"
@@ -173,7 +173,7 @@ TEST_F(CardIndexFilesTest, LinesWithoutTabBeforeAReadErrorAreStillReported) {
   while (bytes.size() < 100'000) bytes += "q\ta\t\r\n";
   WriteBytes(File(1), bytes);
   files.FailAt(FileStep::kRead, 2, EIO);
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   EXPECT_EQ(s.Run([&] { LoadAll(); }), EIO);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Die Zeile ohne Tabulator enh"), std::string::npos) << MessageText();
@@ -206,7 +206,7 @@ TEST(CardIndexFilesDrops, AreToldAndKeptInASideFileAtTheFirstSave) {
     SCOPED_TRACE(c.what);
     Desk d;
     WriteBytes(d.File(0), c.bytes);
-    if (c.told != nullptr) d.s.Press(keys::kEnter);
+    if (c.told != nullptr) d.s.Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
     EXPECT_TRUE(d.s.terminal.Exhausted());  // one box at most
     EXPECT_EQ(d.index.stacks[0]->size, c.cards);
@@ -239,7 +239,7 @@ TEST_F(CardIndexFilesTest, ABoxTooSmallForTheLineNumbersCountsThem) {
   index_files.name.Assign(dir / "englisch-deutsch-grundwortschatz");
   const std::string cut = "q\t" + std::string(300, 'x') + "\r\n";
   WriteBytes(File(0), cut + cut + cut + cut + "q\ta\t\x1Arest");
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   EXPECT_NE(MessageText().find("gelesen: 4 Zeilen sind l\x84nger als 255 Zeichen; nach dem "
                                "Strg-Z in Zeile 5 fehlt der Rest. Beim Speichern bleibt die "
@@ -261,9 +261,9 @@ TEST(CardIndexFilesRun, AUnixFileAndACutOneSurviveARunAndItsQuit) {
   const std::string cut = "q\ta\t\r\nq\t" + std::string(300, 'x') + "\r\n";
   WriteBytes(dir / "dp-0.kiv", unix_file);
   WriteBytes(dir / "dp-1.kiv", cut);
-  s.Type(dir / "dp").Press(keys::kEnter);
-  s.Press(keys::kEnter);                    // the box about dp-1.kiv
-  s.Press(keys::kEsc).Press(keys::kEnter);  // quit, yes
+  s.Type(dir / "dp").Press(key::kEnter);
+  s.Press(key::kEnter);                   // the box about dp-1.kiv
+  s.Press(key::kEsc).Press(key::kEnter);  // quit, yes
   EXPECT_EQ(s.Run([&] { RunProgram(s.program); }), 0);
   EXPECT_EQ(ReadBytes(dir / "dp-0.kiv"), saved);
   EXPECT_EQ(ReadBytes(dir / "dp-1.kiv.orig"), cut);
@@ -275,7 +275,7 @@ TEST_F(CardIndexFilesTest, ASideFileIsNeverOverwritten) {
   WriteBytes(File(3), bytes);
   WriteBytes(File(3) + ".orig", "older copy");
   std::filesystem::create_directory(File(3) + ".orig-2");
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   EXPECT_NE(MessageText().find("als dp-3.kiv.orig-3 erhalten."), std::string::npos)
       << MessageText();
@@ -291,13 +291,13 @@ TEST_F(CardIndexFilesTest, AFailedCopyKeepsTheStackFileUntilACopyIsMade) {
     SCOPED_TRACE(kFileStepNames[static_cast<std::size_t>(step)]);
     Desk d;
     WriteBytes(d.File(0), bytes);
-    d.s.Press(keys::kEnter);
+    d.s.Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
     MakeCard(*d.index.stacks[0], "neu", "new", "");
     MakeCard(*d.index.stacks[1], "gut", "good", "");
     d.files.ResetCounts();
     d.files.FailAt(step, 1, ENOSPC);
-    d.s.Press(keys::kEnter);
+    d.s.Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned);
     EXPECT_TRUE(d.s.terminal.Exhausted());
     EXPECT_NE(d.MessageText().find("Stapel 0 wurde nicht gespeichert (" + d.File(0) +
@@ -385,7 +385,7 @@ TEST(CardIndexFilesFaults, AFaultAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewI
       LoadMovedIndex(d);
       d.files.ResetCounts();
       d.files.FailAt(static_cast<FileStep>(st), nth, ENOSPC);
-      d.s.Press(keys::kEnter);  // for the box, if one comes
+      d.s.Press(key::kEnter);  // for the box, if one comes
       bool saved = false;
       ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index, d.index_files); }),
                 Session::kReturned);
@@ -445,7 +445,7 @@ TEST(CardIndexFilesFaults, AKillAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewIn
     d.index_files.Close();
     Desk next;
     next.index_files.name = d.index_files.name;
-    next.s.Press(keys::kEnter);
+    next.s.Press(key::kEnter);
     ASSERT_EQ(next.s.Run([&] { ChooseCardIndex(next.ui, next.index, next.index_files, true); }),
               Session::kReturned);
     const bool old = IndexIs(d, OldStackBytes);
@@ -472,7 +472,7 @@ TEST_F(CardIndexFilesTest, AWriteErrorNamesTheStackAndWhyAndTheProgramGoesOn) {
     Desk d;
     LoadMovedIndex(d);
     d.files.FailAt(FileStep::kWrite, 3, c.code);  // stack 2
-    d.s.Press(keys::kEnter);
+    d.s.Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned)
         << c.code;
     EXPECT_TRUE(d.s.terminal.Exhausted());
@@ -520,7 +520,7 @@ TEST_F(CardIndexFilesTest, AFullDiskKeepsTheOldFilesUntilThereIsRoomAgain) {
   WriteBytes(disk.path() + "/filler", std::string(150'000, 'x'));
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   MakeCard(*index.stacks[6], "neu", "new", "");
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   bool saved = true;
   ASSERT_EQ(s.Run([&] { saved = SaveCardIndex(ui, index, index_files); }), Session::kReturned);
   EXPECT_FALSE(saved);
@@ -596,7 +596,7 @@ TEST_F(CardIndexFilesTest, EscAtTheOutputNameTellsWhichStackWasNotSaved) {
   files.refused = {File(3)};
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   for (auto& stack : index.stacks) NextCard(*stack);
-  s.Press({keys::kEsc, keys::kEnter});
+  s.Press({key::kEsc, key::kEnter});
   ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index, index_files); }), Session::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Stapel 3 wurde nicht gespeichert (" + File(3) +
@@ -626,7 +626,7 @@ TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsTheIndexUnsaved) {
     ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
     MakeCard(*d.index.stacks[1], c.q, c.a, c.r);
     MakeCard(*d.index.stacks[2], "gut", "good", "");
-    d.s.Press(keys::kEnter);
+    d.s.Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned)
         << c.what;
     EXPECT_TRUE(d.s.terminal.Exhausted()) << c.what;
@@ -661,7 +661,7 @@ TEST_F(CardIndexFilesTest, AFifoOrADeviceInPlaceOfAStackFileIsReportedAndNotRead
     } else {
       std::filesystem::create_symlink(c.target, d.File(2));
     }
-    d.s.Press(keys::kEsc);  // at the question for another name
+    d.s.Press(key::kEsc);  // at the question for another name
     EXPECT_EQ(d.s.Run([&] { d.LoadAll(); }), kNotAFile) << c.what;
     const std::string screen = d.ScreenText();
     EXPECT_NE(screen.find("Fehler " + std::to_string(kNotAFile) +
@@ -679,14 +679,14 @@ TEST_F(CardIndexFilesTest, AFifoOrADeviceInPlaceOfAStackFileIsReportedAndNotRead
 TEST_F(CardIndexFilesTest, ASecondTrainerOnTheSameIndexIsToldAndAskedForAnotherName) {
   WriteBytes(File(0), "Hund\tdog\t\r\n");
   WriteBytes(dir / "en-0.kiv", "Haus\thouse\t\r\n");
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
 
   Desk second;
   second.index_files.name = index_files.name;
-  second.s.Press(keys::kEnter);  // the same name
-  second.s.Press(keys::kEnter);  // the box
-  second.s.Type(dir / "en").Press(keys::kEnter);
+  second.s.Press(key::kEnter);  // the same name
+  second.s.Press(key::kEnter);  // the box
+  second.s.Type(dir / "en").Press(key::kEnter);
   ASSERT_EQ(
       second.s.Run([&] { ChooseCardIndex(second.ui, second.index, second.index_files, true); }),
       Session::kReturned);
@@ -701,9 +701,9 @@ TEST_F(CardIndexFilesTest, ASecondTrainerOnTheSameIndexIsToldAndAskedForAnotherN
 
   // Once the first trainer has switched to another index, the second may
   // have this one.
-  s.Type(dir / "fr").Press(keys::kEnter);
+  s.Type(dir / "fr").Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index, index_files); }), Session::kReturned);
-  second.s.Type(dir / "dp").Press(keys::kEnter);
+  second.s.Type(dir / "dp").Press(key::kEnter);
   ASSERT_EQ(second.s.Run([&] { SwitchCardIndex(second.ui, second.index, second.index_files); }),
             Session::kReturned);
   EXPECT_TRUE(second.s.terminal.Exhausted());
@@ -722,9 +722,9 @@ TEST_F(CardIndexFilesTest, ALockThatIsNoPlainFileCountsAsHeld) {
     if (what == std::string("folder")) std::filesystem::create_directory(lock);
     if (what == std::string("FIFO")) ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
     if (what == std::string("link")) std::filesystem::create_symlink(d.File(0), lock);
-    d.s.Press(keys::kEnter);  // the proposed name
-    d.s.Press(keys::kEnter);  // the box
-    d.s.Type(d.dir / "en").Press(keys::kEnter);
+    d.s.Press(key::kEnter);  // the proposed name
+    d.s.Press(key::kEnter);  // the box
+    d.s.Type(d.dir / "en").Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }),
               Session::kReturned);
     EXPECT_TRUE(d.s.terminal.Exhausted());
@@ -740,8 +740,8 @@ TEST_F(CardIndexFilesTest, ALockThatIsNoPlainFileCountsAsHeld) {
 TEST_F(CardIndexFilesTest, AFolderWhereNoFileCanBeMadeOpensWithoutALockAndSaysSoOnce) {
   WriteBytes(File(0), "Hund\tdog\t\r\n");
   files.no_lock_file = true;
-  s.Press(keys::kEnter);  // the name
-  s.Press(keys::kEnter);  // the box
+  s.Press(key::kEnter);  // the name
+  s.Press(key::kEnter);  // the box
   ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("ohne Sperre ge\x94"
@@ -757,8 +757,8 @@ TEST_F(CardIndexFilesTest, APlantedSaveRecordIsSetAsideAndTold) {
   WriteBytes(File(0), "Hund\tdog\t\r\n");
   WriteBytes(dir / "x", "planted");
   WriteBytes(dir / "dp.kiv-save", RecordBytes({{dir / "x", home / "thesis.tex"}}));
-  s.Press(keys::kEnter);  // the name
-  s.Press(keys::kEnter);  // the box
+  s.Press(key::kEnter);  // the name
+  s.Press(key::kEnter);  // the box
   ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Die Datei dp.kiv-save nennt nicht nur Dateien der Kartei und "
@@ -770,7 +770,7 @@ TEST_F(CardIndexFilesTest, APlantedSaveRecordIsSetAsideAndTold) {
   EXPECT_EQ(dir.Names(), (Strings{"dp-0.kiv", "dp.kiv-lock", "dp.kiv-save.bad", "x"}));
   // One planted while the index is open is set aside at the next save.
   WriteBytes(dir / "dp.kiv-save", RecordBytes({{dir / "x", home / "thesis.tex"}}));
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index, index_files); }), Session::kReturned);
   EXPECT_NE(MessageText().find("dp.kiv-save.bad-2."), std::string::npos) << MessageText();
   EXPECT_EQ(ReadBytes(home / "thesis.tex"), "thesis");
@@ -783,7 +783,7 @@ TEST_F(CardIndexFilesTest, AFolderDeletedWhileTheIndexIsOpenIsNamedByItsOwnPath)
   std::filesystem::create_directory(folder);
   std::filesystem::current_path(folder);
   index_files.name = "dp";
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
   std::filesystem::remove_all(folder);
   // The question for another name waits.
@@ -812,7 +812,7 @@ TEST_F(CardIndexFilesTest, ATypedNameLoadsItsStacksAndShowsInTheBanner) {
   WriteBytes(StackFileName(en, 6), "q1\ta\t\r\nq2\ta\t\r\n");
   WriteBytes(File(0), "dp\tdp\t\r\n");
   s.tk().editor.replace_initial_text = false;  // as the start-up leaves it
-  s.Type(en).Press(keys::kEnter);
+  s.Type(en).Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
   EXPECT_EQ(index_files.name.view(), en);
   EXPECT_EQ(Cards(*index.stacks[0]), Strings{"q|a|"});
@@ -840,7 +840,7 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
     const std::string too_long = NameOfLength(d.dir, refused);
     WriteBytes(StackFileName(fits, 0), "q\ta\t\r\n");
     d.index_files.name = "dp";
-    d.s.Type(too_long).Press(keys::kEnter);
+    d.s.Type(too_long).Press(key::kEnter);
     EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }),
               kScriptExhausted);
     EXPECT_EQ(d.s.Text(10, 2, 45),
@@ -852,7 +852,7 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
     EXPECT_EQ(d.s.Text(11, 2, 10), too_long.substr(0, 10));
     EXPECT_EQ(d.index_files.name.view(), "dp");
 
-    d.s.Type(fits).Press(keys::kEnter);
+    d.s.Type(fits).Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }),
               Session::kReturned);
     EXPECT_EQ(d.index_files.name.view(), fits);
@@ -863,10 +863,22 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
   }
   // Esc at the question asked again keeps the name of before.
   Desk d;
-  d.s.Type(NameOfLength(d.dir, 74)).Press({keys::kEnter, keys::kEsc});
+  d.s.Type(NameOfLength(d.dir, 74)).Press({key::kEnter, key::kEsc});
   ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, false); }),
             Session::kReturned);
   EXPECT_EQ(d.index_files.name.view(), d.dir / "dp");
+}
+
+TEST(CardIndexFilesNames, AnEmptyNameIsAskedForAgain) {
+  Desk d;
+  d.s.Press({key::kBackspace, key::kEnter});  // the untouched name cleared
+  EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }),
+            kScriptExhausted);
+  EXPECT_EQ(d.s.Text(10, 2, 31), "Der Name darf nicht leer sein. ");
+  EXPECT_EQ(d.s.Attr(10, 2), d.s.tk().colours.error);
+  EXPECT_EQ(d.s.Cursor().row, 11);
+  EXPECT_EQ(d.index_files.name.view(), d.dir / "dp");
+  EXPECT_TRUE(d.dir.Names().empty());  // neither a lock nor a stack file
 }
 
 TEST_F(CardIndexFilesTest, FileNamesAreUtf8OnDisk) {
@@ -879,7 +891,7 @@ TEST_F(CardIndexFilesTest, FileNamesAreUtf8OnDisk) {
   const std::string typed = dir /
                             "\x9A"
                             "bung";
-  s.Type(typed).Press(keys::kEnter);
+  s.Type(typed).Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
   EXPECT_EQ(Cards(*index.stacks[0]), Strings{"Haus|house|"});
   EXPECT_EQ(s.Text(2, 2, 8 + static_cast<int>(typed.size())), "Kartei: " + typed);
@@ -900,7 +912,7 @@ TEST_F(CardIndexFilesTest, FileNamesAreUtf8OnDisk) {
 
 TEST_F(CardIndexFilesTest, EscAtTheFirstNameEndsTheProgramWithNothingRead) {
   WriteBytes(File(0), "ohne Tabulator\r\n");
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), 0);
   EXPECT_TRUE(s.report.empty());
   for (const auto& stack : index.stacks) EXPECT_EQ(stack, nullptr);
@@ -913,7 +925,7 @@ TEST_F(CardIndexFilesTest, EscAfterSwitchingReloadsTheSameIndex) {
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   DeleteCurrentCard(index, 0);
   SelectCard(index, 1, MakeCard(*index.stacks[1], "neu", "new", ""));
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index, index_files); }), Session::kReturned);
   EXPECT_EQ(index.selection.card, nullptr);
   EXPECT_EQ(index_files.name.view(), name);

@@ -71,7 +71,8 @@ TEST(PlantedSaveRecords, AreNeverCarriedOutAndTouchNothingOutsideTheFolder) {
   const Case cases[] = {
       {"outside paths",
        [&](Planted& p) {
-         record(p, {{p.dir / "x", p.home / "bashrc"}, {p.home / "notes.txt", p.home / "thesis.tex"}});
+         record(p,
+                {{p.dir / "x", p.home / "bashrc"}, {p.home / "notes.txt", p.home / "thesis.tex"}});
        },
        true},
       {"..",
@@ -81,7 +82,9 @@ TEST(PlantedSaveRecords, AreNeverCarriedOutAndTouchNothingOutsideTheFolder) {
        },
        true},
       {"a temporary that is not the target's",
-       [&](Planted& p) { record(p, {{"dp-1.kiv.tmp", "dp-0.kiv"}}); },
+       [&](Planted& p) {
+         record(p, {{"dp-1.kiv.tmp", "dp-0.kiv"}});
+       },
        true},
       {"another index's name",
        [&](Planted& p) {
@@ -90,7 +93,9 @@ TEST(PlantedSaveRecords, AreNeverCarriedOutAndTouchNothingOutsideTheFolder) {
        },
        true},
       {"a stack file named twice",
-       [&](Planted& p) { record(p, {{"dp-0.kiv.tmp", "dp-0.kiv"}, {"dp-0.kiv.tmp", "dp-0.kiv"}}); },
+       [&](Planted& p) {
+         record(p, {{"dp-0.kiv.tmp", "dp-0.kiv"}, {"dp-0.kiv.tmp", "dp-0.kiv"}});
+       },
        true},
       {"a link as the temporary",
        [&](Planted& p) {
