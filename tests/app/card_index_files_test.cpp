@@ -496,7 +496,8 @@ class SmallDisk {
     mounted_ = std::system(command.c_str()) == 0;
   }
   ~SmallDisk() {
-    if (mounted_) std::system(("umount " + mount_point_).c_str());
+    if (mounted_ && std::system(("umount " + mount_point_).c_str()) != 0)
+      ADD_FAILURE() << "cannot unmount " << mount_point_;
   }
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;

@@ -91,7 +91,10 @@ TEST(CliTest, HelpAndVersionOnStandardOutput) {
   EXPECT_EQ(help.err, "");
   const Result version = Kiv(here.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "kiv " KIV_VERSION "\n");
+  EXPECT_EQ(version.out,
+            "kiv " KIV_VERSION
+            "\nCopyright (c) 2026 the KIV authors\n"
+            "Lizenz MIT: Nutzung, \xC3\x84nderung und Weitergabe frei, ohne jede Gew\xC3\xA4hr.\n");
   EXPECT_EQ(version.err, "");
   EXPECT_TRUE(here.Names().empty());
 }
