@@ -10,6 +10,14 @@ namespace kiv {
 
 namespace {
 
+OpenOutcome Refused(int error, bool finishing = false, bool lock_not_a_file = false) {
+  OpenOutcome outcome;
+  outcome.error = error;
+  outcome.finishing = finishing;
+  outcome.lock_not_a_file = lock_not_a_file;
+  return outcome;
+}
+
 // The codes that say that no file can be made in the folder at all.
 bool NoFileCanBeMade(int error) {
   return error == EACCES || error == EPERM || error == EROFS;
@@ -97,7 +105,7 @@ OpenOutcome OpenCardIndex(FileSystem& fs, std::string_view index_name, IndexAcce
   A::bare(files) = parts.name + parts.extension;
   FileSystem::Handle folder = -1;
   if (const int e = fs.OpenFolder(parts.directory.empty() ? "." : parts.directory, folder))
-    return {e};
+    return Refused(e);
   A::fs(files) = &fs;
   A::folder(files) = folder;
   OpenOutcome outcome;
@@ -110,17 +118,17 @@ OpenOutcome OpenCardIndex(FileSystem& fs, std::string_view index_name, IndexAcce
   } else if (const FileInfo at = fs.StatAt(folder, LockFileName(A::bare(files)));
              e == kIndexInUse && at.exists && !at.is_regular) {
     files.Close();
-    return {e, false, true};
+    return Refused(e, false, true);
   } else if (e != kIndexInUse || access == IndexAccess::kWrite) {
     files.Close();
-    return {e};
+    return Refused(e);
   }
   if (access == IndexAccess::kRead && !files.Locked()) {
     // Read as it is, without writing: after any save under way, and with
     // the temporaries of a save whose renames are still missing.
     if (const int w = fs.LockFolder(folder, false)) {
       files.Close();
-      return {w};
+      return Refused(w);
     }
     A::folder_locked(files) = true;
     for (const std::string& pending : PendingReplacements(fs, files.SavePlace())) {
@@ -131,14 +139,16 @@ OpenOutcome OpenCardIndex(FileSystem& fs, std::string_view index_name, IndexAcce
   }
   if (const int w = fs.LockFolder(folder, true)) {
     files.Close();
-    return {w};
+    return Refused(w);
   }
   const Recovery recovery = RecoverInterruptedSave(fs, files);
   fs.UnlockFolder(folder);
   outcome.set_aside = recovery.set_aside;
   if (recovery.error != 0) {
     files.Close();
-    return {recovery.error, true, false, false, recovery.set_aside};
+    OpenOutcome failed = Refused(recovery.error, true);
+    failed.set_aside = recovery.set_aside;
+    return failed;
   }
   return outcome;
 }

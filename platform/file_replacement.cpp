@@ -155,7 +155,10 @@ RecordState LookAtRecord(FileSystem& fs, const FileReplacement::Place& place,
 std::string SetAside(FileSystem& fs, const FileReplacement::Place& place) {
   for (int k = 1; k < 100; ++k) {
     std::string side = place.record + ".bad";
-    if (k > 1) side += "-" + std::to_string(k);
+    if (k > 1) {
+      side += '-';
+      side += std::to_string(k);
+    }
     if (fs.StatAt(place.folder, side).exists) continue;
     return fs.RenameAt(place.folder, place.record, side) == 0 ? side : std::string();
   }
@@ -307,7 +310,6 @@ Recovery RecoverReplacement(FileSystem& fs, const FileReplacement::Place& place)
 }
 
 std::vector<std::string> PendingReplacements(FileSystem& fs, const FileReplacement::Place& place) {
-  const std::vector<std::string>& targets = place.names;
   std::vector<Renaming> renames;
   std::vector<std::string> pending;
   if (LookAtRecord(fs, place, renames) != RecordState::kValid) return pending;
