@@ -721,7 +721,9 @@ TEST_F(CardIndexFilesTest, ALockThatIsNoPlainFileCountsAsHeld) {
     WriteBytes(d.dir / "en-0.kiv", "Haus\thouse\t\r\n");
     const std::string lock = d.dir / "dp.kiv-lock";
     if (what == std::string("folder")) std::filesystem::create_directory(lock);
-    if (what == std::string("FIFO")) ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    if (what == std::string("FIFO")) {
+      ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    }
     if (what == std::string("link")) std::filesystem::create_symlink(d.File(0), lock);
     d.s.Press(key::kEnter);  // the proposed name
     d.s.Press(key::kEnter);  // the box

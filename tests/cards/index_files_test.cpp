@@ -154,7 +154,9 @@ TEST(PlantedSaveRecords, AreNeverCarriedOutAndTouchNothingOutsideTheFolder) {
     MakeCard(*index.stacks[6], "neu", "new", "");
     const bool folder_in_the_way = fs::is_directory(p.Stack(0) + ".tmp");
     EXPECT_EQ(SaveStacks(p.files, index, files).failure.has_value(), folder_in_the_way);
-    if (!folder_in_the_way) EXPECT_EQ(ReadBytes(p.Stack(6)), Planted::Old(6) + "neu\tnew\t\r\n");
+    if (!folder_in_the_way) {
+      EXPECT_EQ(ReadBytes(p.Stack(6)), Planted::Old(6) + "neu\tnew\t\r\n");
+    }
     for (const char* name : {"bashrc", "notes.txt", "thesis.tex"})
       EXPECT_EQ(ReadBytes(p.home / name), name);
   }
@@ -180,7 +182,9 @@ TEST(IndexLock, AnythingButAPlainFileThereCountsAsHeldAndTheFileGoesAtTheClose) 
     const std::string lock = dir / "dp.kiv-lock";
     IndexFiles holder;
     if (what == std::string("folder")) fs::create_directory(lock);
-    if (what == std::string("FIFO")) ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    if (what == std::string("FIFO")) {
+      ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    }
     if (what == std::string("link to a plain file")) {
       WriteBytes(dir / "plain", "");
       fs::create_symlink(dir / "plain", lock);
