@@ -47,28 +47,11 @@ void AppendParameter(int value, std::string& parameters) {
   AppendNumber(value, parameters);
 }
 
-// "38;5;n" or "48;5;n".
-void AppendFixedColour(int select, int pc, std::string& parameters) {
-  AppendParameter(select, parameters);
-  AppendParameter(5, parameters);
-  AppendParameter(Palette256Colour(pc), parameters);
-}
-
-// "38;2;r;g;b" or "48;2;r;g;b".
-void AppendDirectColour(int select, int pc, std::string& parameters) {
-  const std::uint32_t rgb = kPcPalette[pc];
-  AppendParameter(select, parameters);
-  AppendParameter(2, parameters);
-  for (int shift : {16, 8, 0}) AppendParameter(static_cast<int>((rgb >> shift) & 0xFF), parameters);
-}
-
-}  // namespace
-
-int Palette256Colour(int pc) {
+constexpr int NearestPalette256(int pc) {
   // The cube's six levels per channel and the grey ramp's 24 steps, as
   // xterm defines them and the other terminals copy.
   constexpr std::array<int, 6> kLevels = {0, 95, 135, 175, 215, 255};
-  const std::uint32_t rgb = kPcPalette[pc & 15];
+  const std::uint32_t rgb = kPcPalette[pc];
   const std::array<int, 3> want = {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
                                    static_cast<int>(rgb & 0xFF)};
   const auto distance = [&want](int r, int g, int b) {
@@ -94,6 +77,34 @@ int Palette256Colour(int pc) {
     consider(232 + step, distance(grey, grey, grey));
   }
   return best;
+}
+
+// Worked out once, by the compiler.
+constexpr std::array<int, 16> kPalette256 = [] {
+  std::array<int, 16> table{};
+  for (int pc = 0; pc < 16; ++pc) table[pc] = NearestPalette256(pc);
+  return table;
+}();
+
+// "38;5;n" or "48;5;n".
+void AppendFixedColour(int select, int pc, std::string& parameters) {
+  AppendParameter(select, parameters);
+  AppendParameter(5, parameters);
+  AppendParameter(Palette256Colour(pc), parameters);
+}
+
+// "38;2;r;g;b" or "48;2;r;g;b".
+void AppendDirectColour(int select, int pc, std::string& parameters) {
+  const std::uint32_t rgb = kPcPalette[pc];
+  AppendParameter(select, parameters);
+  AppendParameter(2, parameters);
+  for (int shift : {16, 8, 0}) AppendParameter(static_cast<int>((rgb >> shift) & 0xFF), parameters);
+}
+
+}  // namespace
+
+int Palette256Colour(int pc) {
+  return kPalette256[pc & 15];
 }
 
 MonochromeLook MonochromeLookOf(int attr) {
