@@ -8,10 +8,10 @@ cd "$(dirname "$0")"
 
 # What the trainer needs (as in run-demo.sh), then what only the tests need:
 # the test libraries, tmux, groff for the manual page, dpkg-dev and file for
-# the Debian package.
+# the Debian package; and the dictionary that the benchmarks in bench/ read.
 .ci/install-packages cmake ninja-build g++ pkg-config libncurses-dev \
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-  tmux groff-base dpkg-dev file
+  tmux groff-base dpkg-dev file trans-de-en
 
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
