@@ -7,11 +7,14 @@
 // The texts here are for the host's terminal: UTF-8, in German like the
 // program.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/cp437.h"
 
 namespace kiv {
 
@@ -21,6 +24,9 @@ struct CommandLine {
   Command command = Command::kTrainer;
   std::string folder;  // kTrainer: the folder to start in; empty: the current one
   std::string file;    // kImport: the text file to read
+  // The card index, in code page 437 like a name typed at the trainer's
+  // prompt: the argument's UTF-8 decoded as the terminal's keys are, under
+  // the same rules (CheckIndexName).
   std::string index = "dp";
   // kImport: the stack for lines that name none (0 when not given);
   // kExport: the only stack to write (all when not given).
@@ -31,8 +37,9 @@ struct CommandLine {
 // The arguments after the program's name.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
 
-// "kiv" and the version, for --version.
-std::string VersionLine();
+// What --version prints: "kiv" and the version, the copyright and the
+// licence, each line with its end.
+std::string VersionText();
 // The help that --help prints.
 std::string_view Usage();
 // The one line printed on standard error for a wrong command line.
@@ -40,5 +47,11 @@ std::string WrongUsageLine(std::string_view error);
 
 // A name or text in German quotation marks, for messages.
 std::string Quoted(std::string_view s);
+
+// Why a UTF-8 text has no code page 437 form, for a message: the fault that
+// Utf8ToCp437 found in text, which begins at byte `at` of what `of` names
+// ("der Zeile").
+std::string NoCp437Reason(const Cp437Fault& fault, std::string_view text, std::size_t at,
+                          std::string_view of);
 
 }  // namespace kiv
