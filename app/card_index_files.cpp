@@ -194,10 +194,39 @@ std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles&
   return outcome.failure;
 }
 
+std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles& files,
+                                          const HistoryScope& history, int& history_error) {
+  const SaveOutcome outcome = SaveWithHistory(
+      ui.files, index, files, history,
+      [&] {
+        return SaveOutcome{WriteCardIndex(ui, index, files), {}};
+      },
+      history_error);
+  return outcome.failure;
+}
+
 bool SaveCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
   const std::optional<SaveFailure> failure = WriteCardIndex(ui, index, files);
   if (failure) ShowError(ui, NotSavedMessage(files.name.view(), *failure));
   return !failure;
+}
+
+bool SaveCardIndex(Tui& ui, CardIndex& index, IndexFiles& files, const HistoryScope& history) {
+  int history_error = 0;
+  const std::optional<SaveFailure> failure =
+      WriteCardIndex(ui, index, files, history, history_error);
+  if (failure) {
+    ShowError(ui, NotSavedMessage(files.name.view(), *failure));
+  } else if (history_error != 0) {
+    ShowError(ui, HistoryNotWrittenMessage(files, history_error));
+  }
+  return !failure;
+}
+
+Text255 HistoryNotWrittenMessage(const IndexFiles& files, int error) {
+  return Text255("Die Kartei ist gespeichert, ihr Lernverlauf ") +
+         ShownFileName(HistoryFileName(files.name.view())).view() +
+         " aber nicht: " + ErrorText(error).view();
 }
 
 Text255 SetAsideMessage(std::string_view index_name, std::string_view side) {

@@ -1,8 +1,8 @@
 #pragma once
 // The command line. Without arguments the trainer starts in the current
 // folder, with a folder it starts there; "import" and "export" move cards
-// between a card index and UTF-8 text without a terminal. Parsing is pure:
-// main() acts on what it gives.
+// between a card index and UTF-8 text without a terminal; "stats" shows the
+// learning history. Parsing is pure: main() acts on what it gives.
 //
 // The texts here are for the host's terminal: UTF-8, in German like the
 // program.
@@ -18,7 +18,7 @@
 
 namespace kiv {
 
-enum class Command : std::uint8_t { kTrainer, kHelp, kVersion, kImport, kExport, kWrong };
+enum class Command : std::uint8_t { kTrainer, kHelp, kVersion, kImport, kExport, kStats, kWrong };
 
 struct CommandLine {
   Command command = Command::kTrainer;
@@ -31,6 +31,11 @@ struct CommandLine {
   // kImport: the stack for lines that name none (0 when not given);
   // kExport: the only stack to write (all when not given).
   std::optional<int> stack;
+  // kStats: the last days shown (--days), the table instead of the report
+  // (--tsv), the file of the picture (--svg).
+  std::optional<int> days;
+  bool tsv = false;
+  std::optional<std::string> svg;
   std::string error;  // kWrong: what is wrong, without the usage
 };
 
@@ -47,6 +52,8 @@ std::string WrongUsageLine(std::string_view error);
 
 // A name or text in German quotation marks, for messages.
 std::string Quoted(std::string_view s);
+// A system error for a message: "Fehler 28, No space left on device".
+std::string SystemErrorText(int code);
 
 // Why a UTF-8 text has no code page 437 form, for a message: the fault that
 // Utf8ToCp437 found in text, which begins at byte `at` of what `of` names

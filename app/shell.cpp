@@ -38,6 +38,12 @@ std::string NotSavedReport(const IndexFiles& files, const SaveFailure& failure) 
   return "KIV: " + Cp437ToUtf8(NotSavedMessage(files.name.view(), failure));
 }
 
+// The one line for the normal screen that tells the history was not
+// written.
+std::string HistoryNotWrittenReport(const Program& p, int error) {
+  return "KIV: " + Cp437ToUtf8(HistoryNotWrittenMessage(p.index_files, error));
+}
+
 // Proposes "n": a Return typed ahead must not drop the session.
 bool EndWithoutSaving(Tui& ui, const Text255& why) {
   constexpr std::string_view kQuestion = "\r\nOhne Speichern beenden?";
@@ -53,9 +59,13 @@ bool EndWithoutSaving(Tui& ui, const Text255& why) {
 // one that ended unsaved.
 [[noreturn]] void SaveAndEnd(Program& p, int code) {
   if (FullyLoaded(p.index)) {
-    const SaveOutcome saved = SaveStacks(p.ui.files, p.index, p.index_files);
+    int history_error = 0;
+    const SaveOutcome saved = SaveWithHistory(
+        p.ui.files, p.index, p.index_files, HistoryOf(p),
+        [&] { return SaveStacks(p.ui.files, p.index, p.index_files); }, history_error);
     if (saved.failure)
       throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index_files, *saved.failure)};
+    if (history_error != 0) throw ProgramExit{code, HistoryNotWrittenReport(p, history_error)};
   }
   ExitProgram(code);
 }
@@ -117,7 +127,9 @@ bool RunCycle(Program& p) {
 }
 
 void ShutDown(Program& p) {
-  const std::optional<SaveFailure> failure = WriteCardIndex(p.ui, p.index, p.index_files);
+  int history_error = 0;
+  const std::optional<SaveFailure> failure =
+      WriteCardIndex(p.ui, p.index, p.index_files, HistoryOf(p), history_error);
   if (failure && !EndWithoutSaving(p.ui, NotSavedMessage(p.index_files.name.view(), *failure)))
     return;
   Console& con = p.console;
@@ -125,6 +137,7 @@ void ShutDown(Program& p) {
   con.SetWindow(1, 1, kScreenColumns, kScreenRows - 1);
   con.SetTextAttribute(7);
   if (failure) throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index_files, *failure)};
+  if (history_error != 0) throw ProgramExit{0, HistoryNotWrittenReport(p, history_error)};
   ExitProgram(0);
 }
 

@@ -108,7 +108,7 @@ TEST_F(ShellTest, AFailedSaveAtQuitAsksBeforeEndingWithoutIt) {
     } else {
       // Back in the main loop; the second quit saved.
       EXPECT_TRUE(t.s.report.empty()) << c.answer;
-      EXPECT_EQ(t.dir.Names().size(), 7u) << c.answer;
+      EXPECT_EQ(t.dir.Names().size(), 8u) << c.answer;  // the stacks and the history
     }
     EXPECT_TRUE(t.s.terminal.Exhausted() || c.status == 1) << c.answer;
   }
@@ -132,7 +132,7 @@ TEST_F(ShellTest, AHangUpOrAShutdownSavesTheIndexAndCtrlCDoesNot) {
     EXPECT_EQ(ReadBytes(t.File(0)),
               c.saved ? "Katze\tcat\t\r\nHund\tdog\t\r\n" : "Hund\tdog\t\r\nKatze\tcat\t\r\n")
         << c.sig;
-    EXPECT_EQ(t.dir.Names().size(), c.saved ? 7u : 1u) << c.sig;
+    EXPECT_EQ(t.dir.Names().size(), c.saved ? 8u : 1u) << c.sig;  // the stacks and the history
   }
 }
 
@@ -150,7 +150,8 @@ TEST_F(ShellTest, AShutdownInTheMiddleOfASaveSavesAgainWithoutDialogs) {
   EXPECT_EQ(Run(), 128 + SIGTERM);
   EXPECT_TRUE(signalled);
   EXPECT_EQ(ReadBytes(File(0)), "Katze\tcat\t\r\nHund\tdog\t\r\n");
-  EXPECT_EQ(dir.Names().size(), 7u);  // seven stacks, nothing left over, the lock gone
+  // Seven stacks and the history, nothing left over, the lock gone.
+  EXPECT_EQ(dir.Names().size(), 8u);
 }
 
 // ... and the program ends with 1, as one that ended unsaved.
