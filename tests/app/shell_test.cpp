@@ -4,9 +4,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <sstream>
 
+#include "app/stats_command.h"
 #include "platform/text_file.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/session.h"
 
 namespace kiv::test {
@@ -216,6 +220,85 @@ TEST_F(ShellTest, UnknownChoiceGetsTheErrorBox) {
   EXPECT_EQ(s.Run([&] { Dispatch(s.program); }), Session::kReturned);
   EXPECT_EQ(s.Text(15, 51, 29), "Mit dieser Antwort kann ich n");
   EXPECT_EQ(s.Text(14, 50, 31).find(" Fehler "), 10u);  // column (30 - 8) div 2
+}
+
+}  // namespace
+}  // namespace kiv::test
+
+namespace kiv::test {
+namespace {
+
+// Three runs of the trainer on one index, on three days: two saved, one
+// ended by Ctrl-C; then "kiv stats --tsv" counts the drills of the saved
+// runs only.
+TEST(HistoryRunsTest, TheHistoryHoldsTheDrillsOfTheSavedRunsOnly) {
+  TempFolder dir;
+  WriteBytes(dir / "dp-0.kiv", "Hund\tdog\t\r\nKatze\tcat\t\r\nMaus\tmouse\t\r\n");
+  const auto run = [&](int day, const std::function<void(ScriptedSession&)>& keys) {
+    Session s;
+    s.clock.time = {2026, 12, day, 19, 0, 0, 60};
+    s.Type(dir / "dp").Press(key::kEnter);
+    keys(s);
+    return s.Run([&] { RunProgram(s.program); });
+  };
+  // Known, given up; saved at the quit.
+  EXPECT_EQ(run(20,
+                [](ScriptedSession& s) {
+                  s.Type("0dog").Press(key::kEnter).Type("0").Press(key::kEnter);
+                  s.Press(key::kEsc).Type("j");
+                }),
+            0);
+  // Known, then Ctrl-C: the drill and its change are dropped.
+  EXPECT_EQ(
+      run(21, [](ScriptedSession& s) { s.Type("0mouse").Press(key::kEnter).Press(key::kCtrlC); }),
+      0);
+  // Two known and saved with "S", then a hang-up saves once more.
+  EXPECT_EQ(run(22,
+                [](ScriptedSession& s) {
+                  s.Type("0mouse").Press(key::kEnter).Type("0cat").Press(key::kEnter).Type("S");
+                  s.terminal.PushSignal(SIGHUP);
+                }),
+            128 + SIGHUP);
+
+  FaultyFileSystem files;
+  FixedClock clock({2026, 12, 23, 8, 0, 0, 60});
+  std::ostringstream out;
+  std::ostringstream err;
+  StatsRequest request;
+  request.index_name = dir / "dp";
+  request.tsv = true;
+  EXPECT_EQ(ShowStats(files, clock, request, false, out, err), 0);
+  EXPECT_EQ(out.str(),
+            "date\tdrilled\tknown\tnot_known\ts0\ts1\ts2\ts3\ts4\ts5\ts6\n"
+            "2026-12-20\t2\t1\t1\t2\t1\t0\t0\t0\t0\t0\n"
+            "2026-12-22\t2\t2\t0\t0\t3\t0\t0\t0\t0\t0\n");
+  EXPECT_EQ(err.str(), "");
+  // Each save left its line, the last one that of the hang-up.
+  const std::string history = ReadBytes(dir / "dp.kiv-history");
+  EXPECT_EQ(history.substr(history.rfind('\n', history.size() - 2) + 1),
+            "2026-12-22T19:00:00+01:00\tsave\t0\t3\t0\t0\t0\t0\t0\n");
+}
+
+}  // namespace
+}  // namespace kiv::test
+
+namespace kiv::test {
+namespace {
+
+// A history that cannot be written keeps no save from landing; the learner
+// is told, and the drills wait for the next save.
+TEST_F(ShellTest, AHistoryThatCannotBeWrittenIsToldAndTheStacksAreSaved) {
+  WriteBytes(File(0), "Hund\tdog\t\r\n");
+  std::filesystem::create_directory(dir / "dp.kiv-history");
+  TypeIndexName().Type("0dog").Press(key::kEnter).Type("S");
+  EXPECT_EQ(Run(), kScriptExhausted);
+  EXPECT_EQ(MessageText(s).rfind("Die Kartei ist gespeichert, ihr Lernverlauf dp.kiv-history "
+                                 "aber nicht: Fehler 21.",
+                                 0),
+            0u)
+      << MessageText(s);
+  EXPECT_EQ(ReadBytes(File(1)), "Hund\tdog\t\r\n");
+  EXPECT_NE(s.program.history.lines, "");
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/fixed_clock.h"
 
 namespace kiv {
 namespace {
@@ -257,6 +259,60 @@ TEST(HistoryTest, AFailedAppendIsReportedAndNeverWritesALineTwice) {
   fs.FailAt(FileStep::kSync, 1, EIO);
   EXPECT_EQ(AppendHistory(fs, index.files, false, pending, kEvening, {}), EIO);
   EXPECT_EQ(pending.lines, "");
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// A trainer's save with its history costs one sync more than without, and
+// a save that does not land leaves no history behind.
+TEST(HistorySaveTest, OneSyncMoreAndNothingLeftByAFailedSave) {
+  std::array<int, 2> syncs{};
+  std::array<int, 2> folder_syncs{};
+  for (const bool with_history : {false, true}) {
+    test::TempFolder dir;
+    test::FaultyFileSystem fs;
+    test::WriteBytes(dir / "dp-0.kiv", "Hund\tdog\t\r\n");
+    IndexFiles files;
+    ASSERT_EQ(OpenCardIndex(fs, dir / "dp", IndexAccess::kWrite, files).error, 0);
+    CardIndex index;
+    ASSERT_FALSE(LoadStacks(fs, files, index, [](int, const ReadReport&) {}));
+    PendingHistory pending;
+    test::FixedClock clock;
+    int history_error = 0;
+    fs.ResetCounts();
+    const auto save = [&] { return SaveStacks(fs, index, files); };
+    const SaveOutcome saved =
+        with_history ? SaveWithHistory(fs, index, files, {pending, clock}, save, history_error)
+                     : save();
+    EXPECT_FALSE(saved.failure);
+    EXPECT_EQ(history_error, 0);
+    syncs[with_history] = fs.Calls(test::FileStep::kSync);
+    folder_syncs[with_history] = fs.Calls(test::FileStep::kSyncFolder);
+  }
+  EXPECT_EQ(syncs[1], syncs[0] + 1);
+  EXPECT_EQ(folder_syncs[1], folder_syncs[0]);
+  test::TempFolder dir;
+  test::FaultyFileSystem fs;
+  IndexFiles files;
+  ASSERT_EQ(OpenCardIndex(fs, dir / "dp", IndexAccess::kWrite, files).error, 0);
+  CardIndex index;
+  ASSERT_FALSE(LoadStacks(fs, files, index, [](int, const ReadReport&) {}));
+  PendingHistory pending;
+  AddDrill(pending, {kEvening, 0, DrillOutcome::kExact, RemarkAnswer::kNotAsked, 1, "eins"});
+  test::FixedClock clock;
+  int history_error = 0;
+  fs.FailAt(test::FileStep::kWrite, 1, ENOSPC);
+  const SaveOutcome saved = SaveWithHistory(
+      fs, index, files, {pending, clock}, [&] { return SaveStacks(fs, index, files); },
+      history_error);
+  EXPECT_TRUE(saved.failure);
+  EXPECT_EQ(history_error, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "dp.kiv-history"));
+  EXPECT_NE(pending.lines, "");  // for the save that lands
 }
 
 }  // namespace
