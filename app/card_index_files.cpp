@@ -10,6 +10,7 @@
 #include "base/program_exit.h"
 #include "cards/index_save.h"
 #include "cards/stack_file.h"
+#include "platform/cp437.h"
 #include "platform/path.h"
 #include "platform/side_file.h"
 #include "tui/dialogs.h"
@@ -159,7 +160,10 @@ bool ClaimCardIndex(Tui& ui, IndexFiles& files, std::string_view name) {
 
 int OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number, OpenMode mode) {
   const std::string name = StackFileName(index_name, number);
-  if (mode == OpenMode::kRead && !FileExists(ui, name)) return kNoSuchFile;
+  // Only nothing at all is an empty stack: a folder or a link loop there is
+  // reported as the open finds it, with the question for another name.
+  if (mode == OpenMode::kRead && ui.files.Stat(Cp437ToUtf8(name)).error == kNoSuchFile)
+    return kNoSuchFile;
   return OpenTextFile(ui, file, name, mode);
 }
 

@@ -556,12 +556,13 @@ TEST_F(CardIndexFilesTest, AFileThatCannotBeWrittenIsAskedForByName) {
     Desk d;
     WriteBytes(d.File(0), "q\ta\t\r\n");
     if (what == "read-only file") d.files.refused = {d.File(0)};
+    if (what == "folder without write permission") d.files.refused = {d.dir.path()};
+    ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned) << c.what;
+    // Put there once the index is open: at load it would have been reported.
     if (what == "folder in its place") {
       std::filesystem::remove(d.File(0));
       std::filesystem::create_directory(d.File(0));
     }
-    if (what == "folder without write permission") d.files.refused = {d.dir.path()};
-    ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned) << c.what;
     if (what.starts_with("link")) {
       std::filesystem::remove(d.File(0));
       std::filesystem::create_symlink(what == "link to a FIFO" ? fifo : device, d.File(0));
@@ -639,6 +640,32 @@ TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsTheIndexUnsaved) {
     EXPECT_EQ(ReadBytes(d.File(2)), "") << c.what;
     EXPECT_EQ(d.FileNames(), (Strings{"dp-1.kiv", "dp-2.kiv"})) << c.what;
     EXPECT_EQ(d.index.stacks[1]->size, 2) << c.what;
+  }
+}
+
+TEST_F(CardIndexFilesTest, AFolderOrALinkLoopInPlaceOfAStackFileIsReportedAtLoad) {
+  struct Case {
+    const char* what;
+    int code;
+  };
+  for (const Case& c : {Case{"folder", EISDIR}, Case{"link loop", ELOOP}}) {
+    Desk d;
+    if (c.code == EISDIR) {
+      std::filesystem::create_directory(d.File(4));
+    } else {
+      std::filesystem::create_symlink(d.File(4), d.File(4));
+    }
+    d.s.Press(key::kEsc);  // at the question for another name
+    EXPECT_EQ(d.s.Run([&] { d.LoadAll(); }), c.code) << c.what;
+    const std::string screen = d.ScreenText();
+    EXPECT_NE(screen.find("Fehler " + std::to_string(c.code) +
+                          " beim \x99"
+                          "ffnen von Datei " +
+                          d.File(4)),
+              std::string::npos)
+        << c.what << "\n"
+        << screen;
+    EXPECT_NE(screen.find("Eingabe-Datei-Name"), std::string::npos) << c.what;
   }
 }
 
