@@ -51,20 +51,21 @@ struct ImportRequest {
 };
 
 // Adds the cards of the file's lines to the stacks of the index, which are
-// read into `index` first; writes the stacks that got cards through the safe
-// save of the stack files. Refused lines are reported on err with their
-// numbers, and a summary goes to out. Gives kAllDone, kSomeRefused, or
-// kNothingDone when the file or a stack file cannot be read or a stack file
-// cannot be written; nothing is written then, unless a write fails midway
-// (the report names the stacks already saved).
+// read into `index` first (OpenCardIndex, LoadStacks); writes the stacks
+// through the safe save of the stack files (SaveStacks). Refused lines are reported on err with
+// their numbers, and a summary goes to out. Gives kAllDone, kSomeRefused, or kNothingDone when the
+// file or a stack file cannot be read or a stack file cannot be written; nothing is written then,
+// unless a write fails midway (the report names the stacks already saved).
 int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, std::ostream& out,
                 std::ostream& err);
 
 // Writes the cards of the index (all stacks, or only `stack`) to out, each
 // as question TAB answer TAB remark TAB stack and LF, each stack in the order
-// of its file, read by the stack-file rules. Every stack file is opened
-// before the first line goes out. Gives kAllDone, or kNothingDone when a
-// stack file cannot be read or out cannot be written.
+// of its file, loaded as the trainer loads it (LoadStacks). The whole index
+// is read before the first line goes out; beside a trainer that has it
+// open, after any save under way, never a mix of two saves. Gives kAllDone,
+// or kNothingDone when the index cannot be opened, a stack file cannot be
+// read, the index has none of its stack files, or out cannot be written.
 int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> stack,
                 std::ostream& out, std::ostream& err);
 

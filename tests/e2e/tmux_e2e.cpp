@@ -855,8 +855,9 @@ TEST_F(TmuxKivTest, AHangUpDuringADrillSavesTheIndexAndEndsWith129) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(run.Dir())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
+  // The lock went with the trainer.
   EXPECT_EQ(names, (std::vector<std::string>{"dp-0.kiv", "dp-1.kiv", "dp-2.kiv", "dp-3.kiv",
-                                             "dp-4.kiv", "dp-5.kiv", "dp-6.kiv", "dp.kiv-lock"}));
+                                             "dp-4.kiv", "dp-5.kiv", "dp-6.kiv"}));
 }
 
 TEST_F(TmuxKivTest, ASecondTrainerOnTheSameIndexIsToldAndChoosesAnother) {
