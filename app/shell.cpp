@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/main_menu.h"
 #include "base/program_exit.h"
+#include "cards/stack_file.h"
 #include "drill/scheduler.h"
 #include "matcher/matcher.h"
 #include "platform/cp437.h"
@@ -59,13 +60,35 @@ bool EndWithoutSaving(Tui& ui, const Text255& why) {
 // one that ended unsaved.
 [[noreturn]] void SaveAndEnd(Program& p, int code) {
   if (FullyLoaded(p.index)) {
+    // A stack file that another program changed is not replaced: this
+    // session's version goes beside it.
     int history_error = 0;
     const SaveOutcome saved = SaveWithHistory(
         p.ui.files, p.index, p.index_files, HistoryOf(p),
-        [&] { return SaveStacks(p.ui.files, p.index, p.index_files); }, history_error);
+        [&] {
+          return SaveStacks(p.ui.files, p.index, p.index_files,
+                            ChangedStackFiles(p.ui.files, p.index_files));
+        },
+        history_error);
     if (saved.failure)
       throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index_files, *saved.failure)};
-    if (history_error != 0) throw ProgramExit{code, HistoryNotWrittenReport(p, history_error)};
+    std::string report;
+    if (!saved.set_aside.empty()) {
+      report = "KIV: " + Cp437ToUtf8(SetAsideMessage(p.index_files.name.view(), saved.set_aside));
+    }
+    for (int n = 0; n < kStackCount; ++n) {
+      if (saved.beside[n].empty()) continue;
+      if (!report.empty()) report += '\n';
+      report += "KIV: " + Cp437ToUtf8(StackFileName(p.index_files.name.view(), n)) +
+                " wurde von einem anderen Programm ge\xC3\xA4ndert; die Fassung dieser Sitzung "
+                "steht in " +
+                Cp437ToUtf8(saved.beside[n]) + ".";
+    }
+    if (history_error != 0) {
+      if (!report.empty()) report += '\n';
+      report += HistoryNotWrittenReport(p, history_error);
+    }
+    if (!report.empty()) throw ProgramExit{code, report};
   }
   ExitProgram(code);
 }

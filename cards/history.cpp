@@ -545,6 +545,11 @@ SaveOutcome SaveWithHistory(FileSystem& fs, const CardIndex& index, const IndexF
   SaveOutcome outcome = save();
   history_error = 0;
   if (outcome.failure) return outcome;
+  // A stack file another program changed kept its place, this session's
+  // stack went beside it: the index does not show these drills.
+  for (const std::string& beside : outcome.beside) {
+    if (!beside.empty()) return outcome;
+  }
   made_file.remove = false;
   StackSizes sizes{};
   for (int n = 0; n < kStackCount; ++n) sizes[n] = index.stacks[n]->size;

@@ -148,7 +148,9 @@ struct HistoryScope {
 // A trainer's save with its history: the history file made first (and
 // removed again when the save does not land), then `save` (SaveStacks),
 // and once that landed, the pending lines and a save line with the stack
-// sizes appended. `history_error` tells what kept the
+// sizes appended. A save that wrote a stack beside its file (another
+// program had changed it) appends nothing: the stack files do not show
+// those drills. `history_error` tells what kept the
 // lines out: 0 when they were written or no save landed.
 SaveOutcome SaveWithHistory(FileSystem& fs, const CardIndex& index, const IndexFiles& files,
                             const HistoryScope& history, const std::function<SaveOutcome()>& save,
