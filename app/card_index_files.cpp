@@ -219,7 +219,9 @@ std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles&
   const SaveOutcome outcome = SaveWithHistory(
       ui.files, index, files, history,
       [&] {
-        return SaveOutcome{WriteCardIndex(ui, index, files), {}};
+        SaveOutcome saved;
+        saved.failure = WriteCardIndex(ui, index, files);
+        return saved;
       },
       history_error);
   return outcome.failure;
