@@ -1,5 +1,12 @@
 #include "app/command_line.h"
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/cp437_transliteration.h"
+#include "platform/utf8.h"
+
 namespace kiv {
 
 namespace {
@@ -126,6 +133,37 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
 
 std::string Quoted(std::string_view s) {
   return "„" + std::string(s) + "“";
+}
+
+std::string QuotedFromFile(std::string_view text) {
+  constexpr std::size_t kLongestShown = 24;  // characters
+  std::string shown;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++characters) {
+    if (characters == kLongestShown) return Quoted(shown + "…");
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    char32_t u = b;
+    std::size_t length = 1;
+    if (b >= 0x80) {
+      const Utf8 c = DecodeUtf8(text.substr(i));
+      if (c.status != Utf8::kComplete) {
+        std::array<char, 8> hex{};
+        std::snprintf(hex.data(), hex.size(), "<0x%02X>", b);
+        shown += hex.data();
+        ++i;
+        continue;
+      }
+      u = c.code;
+      length = c.length;
+    }
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+      shown += "<" + UnicodeNumber(u) + ">";
+    } else {
+      shown.append(text.substr(i, length));
+    }
+    i += length;
+  }
+  return Quoted(shown);
 }
 
 std::string VersionLine() {

@@ -40,5 +40,9 @@ std::string WrongUsageLine(std::string_view error);
 
 // A name or text in German quotation marks, for messages.
 std::string Quoted(std::string_view s);
+// A text from a file, quoted so for a message: a control code (C0, DEL, C1,
+// or a byte that is not UTF-8) by its number, since a terminal may obey it,
+// and a long text cut after 24 characters.
+std::string QuotedFromFile(std::string_view text);
 
 }  // namespace kiv

@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "app/command_line.h"
+
 namespace kiv {
 
 namespace {
@@ -88,7 +90,7 @@ std::optional<char> ParseSeparator(std::string_view value) {
     if (SameLetters(value, s.name)) return s.separator;
   // The character itself: one ASCII character that can part two fields.
   if (value.size() == 1 && value[0] != '"' && static_cast<unsigned char>(value[0]) < 0x80 &&
-      (value[0] == '\t' || value[0] >= ' '))
+      (value[0] == '\t' || (value[0] >= ' ' && value[0] != 0x7F)))
     return value[0];
   return std::nullopt;
 }
@@ -131,8 +133,8 @@ LineKind TakeLine(std::string_view line, ImportHeaders& headers, std::optional<s
       if (const auto s = ParseSeparator(value.empty() && !raw.empty() ? raw : value)) {
         headers.separator = *s;
       } else {
-        why = "„" + std::string(value) +
-              "“ ist kein Trennzeichen (Tab, Comma, Semicolon, Pipe, Space oder ein Zeichen)";
+        why = QuotedFromFile(value) +
+              " ist kein Trennzeichen (Tab, Comma, Semicolon, Pipe, Space oder ein Zeichen)";
       }
       break;
     case Key::kHtml:
@@ -141,7 +143,7 @@ LineKind TakeLine(std::string_view line, ImportHeaders& headers, std::optional<s
       } else if (SameLetters(value, "false")) {
         headers.html = false;
       } else {
-        why = "„" + std::string(value) + "“ ist weder true noch false";
+        why = QuotedFromFile(value) + " ist weder true noch false";
       }
       break;
     case Key::kColumns:
@@ -158,7 +160,7 @@ LineKind TakeLine(std::string_view line, ImportHeaders& headers, std::optional<s
     case Key::kGuidColumn: {
       const std::optional<int> n = ParseColumn(value);
       if (!n) {
-        why = "„" + std::string(value) + "“ ist keine Spaltennummer von 1 bis " +
+        why = QuotedFromFile(value) + " ist keine Spaltennummer von 1 bis " +
               std::to_string(kMostColumns);
         break;
       }
@@ -213,7 +215,7 @@ HeaderBlock ReadHeaderBlock(std::string_view text) {
 std::string SeparatorName(char separator) {
   for (const NamedSeparator& s : kSeparators)
     if (s.separator == separator) return std::string(s.german);
-  return "„" + std::string(1, separator) + "“";
+  return QuotedFromFile(std::string(1, separator));
 }
 
 }  // namespace kiv

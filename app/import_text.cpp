@@ -87,7 +87,8 @@ std::size_t Distinct(const std::vector<char32_t>& characters) {
 }
 
 std::string SeparatorWord(char separator) {
-  return separator == '\t' ? "Tabulator" : "Trennzeichen " + Quoted(std::string(1, separator));
+  return separator == '\t' ? "Tabulator"
+                           : "Trennzeichen " + QuotedFromFile(std::string(1, separator));
 }
 
 }  // namespace
@@ -166,7 +167,7 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
   if (format_.stack_column && n >= 4) {
     const std::string_view stack = data[n - 1];
     if (stack.size() > 1 || (stack.size() == 1 && (stack[0] < '0' || stack[0] > '6')))
-      return RefusedLine{Refusal::kBadStack, Quoted(stack) + " nach dem letzten " +
+      return RefusedLine{Refusal::kBadStack, QuotedFromFile(stack) + " nach dem letzten " +
                                                  SeparatorWord(format_.separator) +
                                                  " ist kein Stapel von 0 bis 6"};
     if (!stack.empty()) card.stack = stack[0] - '0';

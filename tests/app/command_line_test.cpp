@@ -84,5 +84,17 @@ TEST(CommandLineTest, AWrongCommandLineIsOneLineWithTheUsage) {
   EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 
+TEST(CommandLineTest, TextFromAFileIsQuotedWithoutControlCodes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"7", "„7“"},
+      {"Größe", "„Größe“"},
+      {"a\x1b[31mb", "„a<U+001B>[31mb“"},
+      {"\t\x7F\xC2\x9B", "„<U+0009><U+007F><U+009B>“"},
+      {"Latin-1 \xE4!", "„Latin-1 <0xE4>!“"},
+      {std::string(30, 'x'), "„" + std::string(24, 'x') + "…“"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(QuotedFromFile(text), shown) << text;
+}
+
 }  // namespace
 }  // namespace kiv
