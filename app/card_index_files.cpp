@@ -10,6 +10,7 @@
 #include "base/program_exit.h"
 #include "cards/index_lock.h"
 #include "cards/stack_file.h"
+#include "platform/path.h"
 #include "platform/side_file.h"
 #include "tui/dialogs.h"
 #include "tui/file_dialog.h"
@@ -22,10 +23,6 @@ namespace {
 
 constexpr std::size_t kQuestionShown = 20;
 constexpr std::size_t kLinesNamed = 3;
-// The file dialog takes names of at most 79 characters; a stack file name
-// adds "-0.kiv" to the index name.
-constexpr std::size_t kFileNameLimit = 79;
-constexpr std::size_t kIndexNameLimit = kFileNameLimit - 6;
 
 // The message for a line without TAB, within room characters: a long line
 // is shown by its start.
@@ -151,19 +148,17 @@ bool ClaimCardIndex(Tui& ui, CardIndex& index) {
 
 }  // namespace
 
-bool OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number,
-                   OpenMode mode) {
+int OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number, OpenMode mode) {
   const std::string name = StackFileName(index_name, number);
-  if (mode == OpenMode::kRead && !FileExists(ui, name)) return false;
-  OpenTextFile(ui, file, name, mode);
-  return true;
+  if (mode == OpenMode::kRead && !FileExists(ui, name)) return kNoSuchFile;
+  return OpenTextFile(ui, file, name, mode);
 }
 
 void LoadStack(Tui& ui, CardIndex& index, int number) {
   index.stacks[number] = MakeStack(static_cast<std::uint8_t>(number), index.memory);
   index.keep_original[number] = false;
   TextFile file(ui.files);
-  if (!OpenStackFile(ui, file, index.index_name, number, OpenMode::kRead)) return;
+  if (OpenStackFile(ui, file, index.index_name, number, OpenMode::kRead) != 0) return;
   const ReadReport report = ReadStack(file, *index.stacks[number]);
   if (report.Shortened()) {
     const std::string name = StackFileName(index.index_name, number);
@@ -182,8 +177,7 @@ void LoadStack(Tui& ui, CardIndex& index, int number) {
 
 std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index) {
   std::optional<SaveFailure> failure = SaveStacks(ui.files, index, [&](TextFile& file, int n) {
-    OpenStackFile(ui, file, index.index_name, n, OpenMode::kWrite);
-    return file.IsOpen() ? 0 : ui.tk.number.last_io_error;
+    return OpenStackFile(ui, file, index.index_name, n, OpenMode::kWrite);
   });
   // The side files are made: later saves need none.
   if (!failure) index.keep_original = {};
@@ -244,7 +238,7 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
     con.WriteText("der beiden Sprachen)");
     con.WriteNewLine();
     // A longer name would be cut in the file names, so that stacks would
-    // share a file or read another one.
+    // share a file or read another one; an empty one names the files "-0.kiv".
     Text255 name = index.index_name;
     for (;;) {
       const EditResult edit = EditLine(ui, name, 1, {.replace_initial_text = true});
@@ -254,12 +248,14 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
         break;
       }
       name = edit.text;
-      if (name.size() <= kIndexNameLimit) break;
+      const IndexNameFault fault = CheckIndexName(name);
+      if (fault == IndexNameFault::kNone) break;
       con.WriteNewLine();
-      ErrorLine(ui,
-                "Der Name darf h\x94"
-                "chstens " +
-                    std::to_string(kIndexNameLimit) + " Zeichen lang sein.");
+      ErrorLine(ui, fault == IndexNameFault::kEmpty
+                        ? std::string("Der Name darf nicht leer sein.")
+                        : "Der Name darf h\x94"
+                          "chstens " +
+                              std::to_string(kIndexNameLimit) + " Zeichen lang sein.");
     }
     index.index_name = name;
   } while (!ClaimCardIndex(ui, index));

@@ -19,12 +19,12 @@
 
 namespace kiv {
 
-// Reading: false, with nothing opened, when the stack file does not exist;
-// otherwise the file is open (a file that exists but cannot be opened is
-// asked for by name, and Esc there ends the program). Writing: true; the file
-// is open unless the learner gave up the name question with Esc, which
-// leaves a non-zero last_io_error.
-bool OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number, OpenMode mode);
+// Gives 0 when the file is open. Reading: kNoSuchFile, with nothing opened,
+// when the stack file does not exist (a file that exists but cannot be
+// opened is asked for by name, and Esc there ends the program). Writing: the
+// error code of the last attempt when the learner gave up the name question
+// with Esc.
+int OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number, OpenMode mode);
 
 // Makes index.stacks[number] a new stack holding the cards of its file;
 // empty, silently, when there is none. Once the file is read, a box tells

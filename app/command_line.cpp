@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cards/stack_file.h"
 #include "platform/cp437_transliteration.h"
 #include "platform/utf8.h"
 
@@ -58,6 +59,26 @@ CommandLine Wrong(std::string error) {
   return c;
 }
 
+// The index name of --index in code page 437 at `index`, or why there is
+// none.
+std::optional<std::string> IndexName(std::string_view utf8, std::string& index) {
+  index.clear();
+  if (const std::optional<Cp437Fault> fault =
+          Utf8ToCp437(utf8, Cp437Form::kName, NoCodeRule::kRefuse, index))
+    return "im Namen der Kartei: " + NoCp437Reason(*fault, utf8, 0, "des Namens");
+  switch (CheckIndexName(index)) {
+    case IndexNameFault::kEmpty:
+      return std::string("der Name der Kartei ist leer");
+    case IndexNameFault::kTooLong:
+      return "der Name der Kartei hat " + std::to_string(index.size()) +
+             " Zeichen; er darf höchstens " + std::to_string(kIndexNameLimit) +
+             " Zeichen lang sein";
+    case IndexNameFault::kNone:
+      break;
+  }
+  return std::nullopt;
+}
+
 // The options of import and export and their one argument, FILE for
 // import; `--` ends the options.
 CommandLine ParseCardCommand(Command command, std::span<const std::string_view> args) {
@@ -83,7 +104,7 @@ CommandLine ParseCardCommand(Command command, std::span<const std::string_view> 
       }
       if (name == "--index") {
         if (!value) return Wrong(Quoted(name) + " braucht den Namen einer Kartei");
-        c.index = *value;
+        if (std::optional<std::string> why = IndexName(*value, c.index)) return Wrong(*why);
       } else {
         if (!value) return Wrong(Quoted(name) + " braucht einen Stapel von 0 bis 6");
         if (value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '6')
@@ -164,6 +185,24 @@ std::string QuotedFromFile(std::string_view text) {
     i += length;
   }
   return Quoted(shown);
+}
+
+std::string NoCp437Reason(const Cp437Fault& fault, std::string_view text, std::size_t at,
+                          std::string_view of) {
+  if (fault.kind == Cp437Fault::Kind::kNotUtf8) {
+    std::array<char, 8> hex{};
+    std::snprintf(hex.data(), hex.size(), "0x%02X", static_cast<std::uint8_t>(text[fault.at]));
+    return "kein gültiges UTF-8 (Byte " + std::string(hex.data()) + " an Stelle " +
+           std::to_string(at + fault.at + 1) + " " + std::string(of) + ")";
+  }
+  std::array<char, 16> number{};
+  std::snprintf(number.data(), number.size(), "U+%04X", static_cast<unsigned>(fault.code));
+  if (fault.code < 0x20 || fault.code == 0x7F)  // only a name has no code for them
+    return "das Steuerzeichen " + std::string(number.data()) + " kann in keinem Namen stehen";
+  // C1 controls are not shown: a terminal may obey them.
+  const std::string shown =
+      fault.code < 0xA0 ? std::string() : Quoted(text.substr(fault.at, fault.length)) + " ";
+  return shown + "(" + number.data() + ") hat keinen Code in Codepage 437";
 }
 
 std::string VersionLine() {

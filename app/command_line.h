@@ -7,11 +7,14 @@
 // The texts here are for the host's terminal: UTF-8, in German like the
 // program.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/cp437.h"
 
 namespace kiv {
 
@@ -21,6 +24,9 @@ struct CommandLine {
   Command command = Command::kTrainer;
   std::string folder;  // kTrainer: the folder to start in; empty: the current one
   std::string file;    // kImport: the text file to read
+  // The card index, in code page 437 like a name typed at the trainer's
+  // prompt: the argument's UTF-8 decoded as the terminal's keys are, under
+  // the same rules (CheckIndexName).
   std::string index = "dp";
   // kImport: the stack for lines that name none (0 when not given);
   // kExport: the only stack to write (all when not given).
@@ -44,5 +50,11 @@ std::string Quoted(std::string_view s);
 // or a byte that is not UTF-8) by its number, since a terminal may obey it,
 // and a long text cut after 24 characters.
 std::string QuotedFromFile(std::string_view text);
+
+// Why a UTF-8 text has no code page 437 form, for a message: the fault that
+// Utf8ToCp437 found in text, which begins at byte `at` of what `of` names
+// ("der Zeile").
+std::string NoCp437Reason(const Cp437Fault& fault, std::string_view text, std::size_t at,
+                          std::string_view of);
 
 }  // namespace kiv

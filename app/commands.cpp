@@ -13,7 +13,7 @@ namespace kiv {
 namespace {
 
 CardScope Cards(Program& p) {
-  return CardScope{p.ui, p.index, p.input_mode, p.prev_choice};
+  return CardScope{p.ui, p.index, p.input_mode, p.prev_choice, LeavesCardUsable(p.prev_choice)};
 }
 
 // The digit in the choice names the stack.
@@ -52,32 +52,36 @@ void Switch(Program& p) {
   SwitchCardIndex(p.ui, p.index);
 }
 
+constexpr CardAfter kUsable = CardAfter::kUsable;
+constexpr CardAfter kUnusable = CardAfter::kUnusable;
+
 // In the order of the menu's lines; the hidden commands follow.
 constexpr Command kCommands[] = {
     {'B',
      Remark,
+     kUnusable,
      {{"\xBA", "B", "emerkung hinzuf\x81gen         \xBA"}},
      MenuShows::kWithCurrentCard},
-    {'0', Drill, {{"\xBA", "0", "...", "6", ": Stapel abfragen       \xBA"}}},
-    {'1', Drill, {}},
-    {'2', Drill, {}},
-    {'3', Drill, {}},
-    {'4', Drill, {}},
-    {'5', Drill, {}},
-    {'6', Drill, {}},
-    {'E', NewCard, {{"\xBAneue Vokabeln ", "E", "ingeben       \xBA"}}},
-    {'F', Search, {{"\xBA", "F", "rage suchen                 \xBA"}}},
+    {'0', Drill, kUsable, {{"\xBA", "0", "...", "6", ": Stapel abfragen       \xBA"}}},
+    {'1', Drill, kUsable, {}},
+    {'2', Drill, kUsable, {}},
+    {'3', Drill, kUsable, {}},
+    {'4', Drill, kUsable, {}},
+    {'5', Drill, kUsable, {}},
+    {'6', Drill, kUsable, {}},
+    {'E', NewCard, kUsable, {{"\xBAneue Vokabeln ", "E", "ingeben       \xBA"}}},
+    {'F', Search, kUsable, {{"\xBA", "F", "rage suchen                 \xBA"}}},
     // Esc runs nothing: the main loop asks whether to quit.
-    {key::kEsc.code, nullptr, {{"\xBA", "Esc", " = Programm beenden       \xBA"}}},
-    {'A', EditCard, {}},
-    {'@', Move, {}},
-    {'L', ListStackZero, {}},
-    {'Z', ListVocabulary, {}},
-    {'O', Options, {}},
-    {'S', Save, {}},
-    {'W', Switch, {}},
+    {key::kEsc.code, nullptr, kUnusable, {{"\xBA", "Esc", " = Programm beenden       \xBA"}}},
+    {'A', EditCard, kUsable, {}},
+    {'@', Move, kUnusable, {}},
+    {'L', ListStackZero, kUnusable, {}},
+    {'Z', ListVocabulary, kUnusable, {}},
+    {'O', Options, kUnusable, {}},
+    {'S', Save, kUnusable, {}},
+    {'W', Switch, kUnusable, {}},
     // Accepted, and does nothing; the next cycle's proposal replaces it.
-    {'!', nullptr, {}},
+    {'!', nullptr, kUnusable, {}},
 };
 
 }  // namespace
@@ -90,6 +94,11 @@ const Command* FindCommand(KeyCode key) {
   for (const Command& c : kCommands)
     if (c.key == key) return &c;
   return nullptr;
+}
+
+bool LeavesCardUsable(KeyCode key) {
+  const Command* command = FindCommand(key);
+  return command != nullptr && command->card_after == CardAfter::kUsable;
 }
 
 }  // namespace kiv

@@ -26,15 +26,25 @@ enum class MenuShows : std::uint8_t {
   kWithCurrentCard,  // only while there is a current card
 };
 
+// What a command leaves for the next one that acts on the current card
+// ("A", "B", "@").
+enum class CardAfter : std::uint8_t {
+  kUnusable,  // they refuse, with the error box
+  kUsable,    // the card the command asked, made or found
+};
+
 struct Command {
   KeyCode key;            // as the menu reads it, letters upper-cased
   void (*run)(Program&);  // none: the key is accepted and nothing runs
-  MenuLine line;          // empty: accepted without being shown
+  CardAfter card_after;
+  MenuLine line;  // empty: accepted without being shown
   MenuShows shows = MenuShows::kAlways;
 };
 
 std::span<const Command> Commands();
 // The row for the key; none when the menu does not accept it.
 const Command* FindCommand(KeyCode key);
+// True when the command of that key left the current card usable.
+bool LeavesCardUsable(KeyCode key);
 
 }  // namespace kiv

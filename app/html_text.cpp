@@ -87,7 +87,7 @@ class TextOut {
   }
   void Add(char32_t u) {
     std::string utf8;
-    AppendUtf8(utf8, u);
+    AppendCodePoint(utf8, u);
     Add(std::string_view(utf8));
   }
 

@@ -1,7 +1,6 @@
 #include "app/import_export.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -16,7 +15,6 @@
 #include "platform/cp437.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
-#include "platform/utf8.h"
 
 namespace kiv {
 
@@ -37,87 +35,23 @@ std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// Each byte's lowest and highest bit, for eight bytes at once.
-constexpr std::uint64_t kOneBits = 0x0101010101010101;
-constexpr std::uint64_t kTopBits = 0x8080808080808080;
-
 // Room for a card line in UTF-8: at most three bytes a character, the TABs,
 // the stack and the LF.
 constexpr std::size_t kLineRoom = 3 * kCardLineCapacity + 8;
 
-// True when none of the eight bytes is a control, DEL or above 127: each is
-// its own glyph. (x - k) & ~x has the top bit of a byte set where x < k.
-bool AllPrintable(std::uint64_t v) {
-  const std::uint64_t del = v ^ (0x7F * kOneBits);
-  return ((((v - 0x20 * kOneBits) & ~v) | ((del - kOneBits) & ~del) | v) & kTopBits) == 0;
-}
-
-// A code page 437 text in UTF-8 at out, every byte as its glyph (3 bytes a
-// character at most); gives the end.
-char* AppendGlyphs(char* out, std::string_view text) {
-  std::size_t i = 0;
-  // Most of a card is printable ASCII: eight bytes at a time.
-  for (std::uint64_t v; i + 8 <= text.size(); i += 8) {
-    std::memcpy(&v, text.data() + i, 8);
-    if (!AllPrintable(v)) break;
-    std::memcpy(out, &v, 8);
-    out += 8;
-  }
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= 0x20 && c < 0x7F) {
-      *out++ = c;
-      continue;
-    }
-    const std::string_view glyph = Cp437Utf8(static_cast<std::uint8_t>(c));
-    std::memcpy(out, glyph.data(), glyph.size());
-    out += glyph.size();
-  }
-  return out;
-}
-
-// A UTF-8 text in code page 437, or why it cannot be: a malformed sequence,
-// or a character that has no code. `out` keeps the first 255 codes and
-// `length` counts them all. `at` is where the text begins in its line, for
-// the report.
-std::optional<std::string> ToCp437(std::string_view text, std::size_t at, Text255& out,
-                                   std::size_t& length) {
-  out.clear();
-  length = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    // ASCII, most of a card, and control codes stand for themselves; eight
-    // bytes at a time while none is above 127.
-    std::size_t n = 0;
-    for (std::uint64_t v; i + n + 8 <= text.size(); n += 8) {
-      std::memcpy(&v, text.data() + i + n, 8);
-      if ((v & kTopBits) != 0) break;
-    }
-    while (i + n < text.size() && static_cast<std::uint8_t>(text[i + n]) < 0x80) ++n;
-    out += text.substr(i, n);
-    length += n;
-    i += n;
-    if (i == text.size()) break;
-    const Utf8 c = DecodeUtf8(text.substr(i));
-    if (c.status != Utf8::kComplete) {
-      std::array<char, 8> hex{};
-      std::snprintf(hex.data(), hex.size(), "0x%02X", static_cast<std::uint8_t>(text[i]));
-      return "kein gültiges UTF-8 (Byte " + std::string(hex.data()) + " an Stelle " +
-             std::to_string(at + i + 1) + " der Zeile)";
-    }
-    const std::optional<std::uint8_t> code = UnicodeToCp437(c.code);
-    if (!code) {
-      std::array<char, 16> number{};
-      std::snprintf(number.data(), number.size(), "U+%04X", static_cast<unsigned>(c.code));
-      // C1 controls are not shown: a terminal may obey them.
-      const std::string shown =
-          c.code < 0xA0 ? std::string() : Quoted(text.substr(i, c.length)) + " ";
-      return shown + "(" + number.data() + ") hat keinen Code in Codepage 437";
-    }
-    out += static_cast<char>(*code);
-    ++length;
-    i += c.length;
-  }
-  return std::nullopt;
+// A UTF-8 field of a line in code page 437 at `out` (its first 255 codes),
+// or why it cannot be: a malformed sequence, or a character that has no
+// code. `length` counts all its codes, and `converted` is the buffer for
+// them. `at` is where the field begins in its line, for the report.
+std::optional<std::string> FieldToCp437(std::string_view text, std::size_t at, Text255& out,
+                                        std::size_t& length, std::string& converted) {
+  converted.clear();
+  const std::optional<Cp437Fault> fault =
+      Utf8ToCp437(text, Cp437Form::kText, NoCodeRule::kRefuse, converted);
+  out.Assign(std::string_view(converted).substr(0, Text255::kCapacity));
+  length = converted.size();
+  if (!fault) return std::nullopt;
+  return NoCp437Reason(*fault, text, at, "der Zeile");
 }
 
 std::string CodeName(std::uint8_t code) {
@@ -188,16 +122,19 @@ class LineReader {
 
 using StackFiles = std::array<std::unique_ptr<TextFile>, kStackCount>;
 
+// A file or index name (code page 437) quoted for a message in UTF-8.
+std::string QuotedName(std::string_view name) {
+  return Quoted(Cp437ToUtf8(name));
+}
+
 void ReportUnreadable(std::ostream& err, const std::string& name, int error) {
-  err << "kiv: Die Stapeldatei " << Quoted(name) << " lässt sich nicht lesen (" << ErrorText(error)
-      << ").\n";
+  err << "kiv: Die Stapeldatei " << QuotedName(name) << " lässt sich nicht lesen ("
+      << ErrorText(error) << ").\n";
 }
 
 // As the trainer names such a line; it is kept whole as the question.
 void ReportLineWithoutTab(std::ostream& err, const std::string& name, std::string_view line) {
-  std::string shown(3 * line.size(), '\0');
-  shown.resize(static_cast<std::size_t>(AppendGlyphs(shown.data(), line) - shown.data()));
-  err << "kiv: " << name << ": Die Zeile " << Quoted(shown)
+  err << "kiv: " << Cp437ToUtf8(name) << ": Die Zeile " << Quoted(Cp437ToUtf8(line))
       << " enthält keine Übersetzung (Tabulator fehlt!).\n";
 }
 
@@ -209,9 +146,9 @@ bool OpenStackFiles(FileSystem& fs, std::string_view index_name, std::optional<i
   for (int n = 0; n < kStackCount; ++n) {
     if (only && *only != n) continue;
     const std::string name = StackFileName(index_name, n);
-    const FileInfo info = fs.Stat(name);
+    const FileInfo info = fs.Stat(Cp437ToUtf8(name));
     if (info.is_directory) {
-      err << "kiv: Die Stapeldatei " << Quoted(name) << " ist ein Ordner.\n";
+      err << "kiv: Die Stapeldatei " << QuotedName(name) << " ist ein Ordner.\n";
       return false;
     }
     if (!info.exists) continue;
@@ -237,7 +174,7 @@ bool LoadStacks(FileSystem& fs, std::string_view index_name, CardIndex& index, s
     const ReadReport report = ReadStack(*files[n], *index.stacks[n]);
     // Its old bytes go to a side file before the save replaces it.
     if (report.Shortened()) {
-      err << "kiv: Von " << Quoted(name)
+      err << "kiv: Von " << QuotedName(name)
           << " wurde nicht alles gelesen; die alte Datei bleibt als Kopie erhalten.\n";
       index.keep_original[n] = true;
     }
@@ -283,8 +220,10 @@ std::optional<std::string> ConvertImportLine(std::string_view line, int default_
       {CardField::kAnswer, "die Antwort", t1 + 1, answer_end, card.answer},
       {CardField::kRemark, "die Bemerkung", std::min(answer_end + 1, end), end, card.remark},
   }};
+  std::string converted;
   for (Field& f : fields) {
-    if (auto why = ToCp437(line.substr(f.from, f.to - f.from), f.from, f.text, f.length))
+    if (auto why =
+            FieldToCp437(line.substr(f.from, f.to - f.from), f.from, f.text, f.length, converted))
       return *why;
   }
   const std::size_t length = fields[0].length + fields[1].length + fields[2].length;
@@ -318,7 +257,7 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   LineReader reader(fs, handle);
   IndexLock lock;
   if (LockCardIndex(fs, request.index_name, lock) == kIndexInUse) {
-    err << "kiv: Die Kartei " << Quoted(request.index_name)
+    err << "kiv: Die Kartei " << QuotedName(request.index_name)
         << " ist gerade in einem KIV geöffnet; nichts importiert.\n";
     return kNothingDone;
   }
@@ -356,9 +295,9 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   // them replaced, or none.
   if (const std::optional<SaveFailure> failure = SaveStacks(fs, index)) {
     err << "kiv: "
-        << (failure->stack < 0
-                ? "Die Datei " + Quoted(SaveRecordName(request.index_name))
-                : "Die Stapeldatei " + Quoted(StackFileName(request.index_name, failure->stack)))
+        << (failure->stack < 0 ? "Die Datei " + QuotedName(SaveRecordName(request.index_name))
+                               : "Die Stapeldatei " +
+                                     QuotedName(StackFileName(request.index_name, failure->stack)))
         << " wurde nicht geschrieben";
     if (failure->error != 0) err << " (" << ErrorText(failure->error) << ")";
     if (failure->unfit_question) err << " (eine Karte passt nicht in eine Zeile)";
@@ -399,11 +338,11 @@ int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> 
       }
       const CardTexts texts = SplitCardLine(line);
       if (!texts.has_tab) ReportLineWithoutTab(err, name, line);
-      end = AppendGlyphs(end, texts.question);
+      end = AppendUtf8(end, texts.question);
       *end++ = kTab;
-      end = AppendGlyphs(end, texts.answer);
+      end = AppendUtf8(end, texts.answer);
       *end++ = kTab;
-      end = AppendGlyphs(end, texts.remark);
+      end = AppendUtf8(end, texts.remark);
       *end++ = kTab;
       *end++ = static_cast<char>('0' + n);
       *end++ = '\n';

@@ -5,9 +5,12 @@
 //
 // Code page 437 and Unicode meet through the glyph table (platform/cp437.h):
 // export writes every byte as its glyph, the control codes included (a TAB
-// in a remark becomes "○"), and import reads every glyph back as its byte,
-// so that an exported index imports to the same stack files. A control code
-// in the text (not a glyph) is taken as that code.
+// in a remark becomes "○", code 0 "␀"), and import reads every glyph back as
+// its byte, so that an exported index imports to the same stack files. A
+// control code in the text (not a glyph) is taken as that code.
+//
+// Index names are the program's, in code page 437, as the trainer's prompt
+// takes them (the command line converts them, command_line.h).
 
 #include <iosfwd>
 #include <optional>
@@ -43,7 +46,7 @@ std::optional<std::string> ConvertImportLine(std::string_view line, int default_
 
 struct ImportRequest {
   std::string file;
-  std::string index_name = "dp";
+  std::string index_name = "dp";  // code page 437
   int default_stack = 0;
 };
 

@@ -120,7 +120,7 @@ std::string ShownCharacter(char32_t u) {
   // C0 and C1 controls are not shown: a terminal may obey them.
   if (u < 0x20 || (u >= 0x7F && u < 0xA0)) return "(" + UnicodeNumber(u) + ")";
   std::string shown;
-  AppendUtf8(shown, u);
+  AppendCodePoint(shown, u);
   return Quoted(shown) + " (" + UnicodeNumber(u) + ")";
 }
 

@@ -5,7 +5,7 @@
 
 namespace kiv {
 
-void EditOptions(Tui& ui, Text255& input_mode) {
+void EditOptions(Tui& ui, InputMode& input_mode) {
   TextWindow& w = ui.tk.windows.work;
   SetTitle(w, " Optionen ");
   OpenWindow(ui, w);
@@ -14,7 +14,7 @@ void EditOptions(Tui& ui, Text255& input_mode) {
   EditLineOptions options;
   options.column = ui.console.CursorColumn();
   options.upper_case_input = true;
-  input_mode = EditLine(ui, input_mode, 1, options).text;
+  input_mode.text = EditLine(ui, input_mode.text, 1, options).text;
   CloseWindow(ui, w);
 }
 

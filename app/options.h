@@ -1,14 +1,14 @@
 #pragma once
-// The options ("O"): the learner edits the options text, in which single
-// characters switch features on.
+// The options ("O"): the learner edits the input mode, the text in which
+// single characters switch features on.
 
-#include "base/text255.h"
+#include "drill/input_mode.h"
 #include "tui/toolkit.h"
 
 namespace kiv {
 
-// Edits the options text in place, typed letters upper-cased; Esc keeps it
+// Edits the input mode in place, typed letters upper-cased; Esc keeps it
 // as it was.
-void EditOptions(Tui& ui, Text255& input_mode);
+void EditOptions(Tui& ui, InputMode& input_mode);
 
 }  // namespace kiv

@@ -7,6 +7,7 @@
 
 #include "base/text255.h"
 #include "cards/card_index.h"
+#include "drill/input_mode.h"
 #include "matcher/matcher.h"
 #include "tui/console.h"
 #include "tui/toolkit.h"
@@ -27,11 +28,11 @@ struct Program {
   Matcher matcher;
   CardIndex index;
 
-  std::uint8_t choice = 27;
-  std::uint8_t prev_choice = 27;
-  Text255 input_mode = "A#?:";
+  // Each as the program starts.
+  std::uint8_t choice = key::kEsc.code;
+  std::uint8_t prev_choice = key::kEsc.code;
+  InputMode input_mode;
   Count new_entry_count = 0;
-  bool starting_up = true;
 };
 
 // Initialisation, start-up, the main loop and the shutdown; ends by throwing

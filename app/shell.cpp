@@ -38,20 +38,23 @@ std::string NotSavedReport(const CardIndex& index, const SaveFailure& failure) {
   return "KIV: " + Cp437ToUtf8(NotSavedMessage(index.index_name, failure));
 }
 
+// Proposes "n": a Return typed ahead must not drop the session.
 bool EndWithoutSaving(Tui& ui, const Text255& why) {
   constexpr std::string_view kQuestion = "\r\nOhne Speichern beenden?";
-  const YesNoAnswer answer = AskYesNo(
-      ui, Text255(why.view().substr(0, Text255::kCapacity - kQuestion.size())) + kQuestion);
+  const YesNoAnswer answer =
+      AskYesNo(ui, Text255(why.view().substr(0, Text255::kCapacity - kQuestion.size())) + kQuestion,
+               /*propose_yes=*/false);
   return answer.yes && !answer.cancelled;
 }
 
 // A hang-up or a shutdown keeps the learner's work: the index is saved as
 // at a confirmed quit, with no one left to ask, so a stack that cannot be
-// written is named on the normal screen instead.
+// written is named on the normal screen instead, and the program ends as
+// one that ended unsaved.
 [[noreturn]] void SaveAndEnd(Program& p, int code) {
   if (FullyLoaded(p.index)) {
     if (const std::optional<SaveFailure> failure = SaveStacks(p.ui.files, p.index))
-      throw ProgramExit{code, NotSavedReport(p.index, *failure)};
+      throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index, *failure)};
   }
   ExitProgram(code);
 }
@@ -71,7 +74,6 @@ void InitialiseServices(Program& p) {
 void StartUp(Program& p) {
   Tui& ui = p.ui;
   Console& con = p.console;
-  p.starting_up = true;
   con.SetWindow(1, 1, kScreenColumns, kScreenRows);
   con.SetBackground(0);
   con.ClearWindow();
@@ -82,19 +84,15 @@ void StartUp(Program& p) {
   SaveCursor(ui, banner);
   con.WriteText(kVersion);
   ConfigureMatcher(p.matcher);
-  p.index.index_name = "dp";
-  p.new_entry_count = 0;
-  p.choice = key::kEsc.code;
-  p.index.current_stack = 0;
-  p.input_mode = "A#?:";
+  // The program's values (the index name, the choice, the options, the entry
+  // count) start as Program sets them up.
   ui.tk.editor.replace_initial_text = false;
   ui.tk.allowed_chars.reset();
   for (int c = 32; c <= 255; ++c) ui.tk.allowed_chars.set(static_cast<std::size_t>(c));
-  ChooseCardIndex(ui, p.index, p.starting_up);
+  ChooseCardIndex(ui, p.index, /*starting_up=*/true);
   ClearSelection(p.index);
   ApplyStartupFolding(p.matcher);
   ui.tk.editor.escape_table = kStartupEscapeTable;
-  p.starting_up = false;
 }
 
 void Dispatch(Program& p) {

@@ -49,7 +49,7 @@ void BM_DrillWork(benchmark::State& state) {
   bool up = true;
   for (auto _ : state) {
     for (int n = 0; n < kStackCount; ++n) sizes[n] = index.stacks[n]->size;
-    benchmark::DoNotOptimize(choice = ChooseNextStack(sizes, "A#?:", choice));
+    benchmark::DoNotOptimize(choice = ChooseNextStack(sizes, InputMode{}, choice));
     const int from = up ? 0 : 1;
     Card* card = NextCard(*index.stacks[from]);
     const std::string_view expected = HeapTextView(card->answer);
@@ -79,7 +79,7 @@ void BM_DrillCard(benchmark::State& state) {
   CardIndex index;
   Fill(index, state.range(0));
   const Matcher m = test::StartupMatcher();
-  const std::string_view input_mode = "A#?:";
+  const InputMode input_mode;
   for (auto _ : state) {
     state.PauseTiming();
     const Card* next = index.stacks[0]->current->next;

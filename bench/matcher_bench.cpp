@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "matcher/matcher.h"
+#include "platform/cp437.h"
 
 namespace kiv {
 namespace {
@@ -104,42 +105,6 @@ const Matcher& StartupTables() {
   return m;
 }
 
-// UTF-8 to code page 437 for the letters German and English entries use;
-// anything else becomes a question mark.
-std::string ToCp437(std::string_view utf8) {
-  struct Map {
-    char32_t code;
-    unsigned char cp437;
-  };
-  // Unicode code point, code page 437 code: ä ö ü Ä Ö Ü ß é è ê à â ç ñ á í ó ú.
-  static constexpr Map kMap[] = {
-      {0xE4, 0x84}, {0xF6, 0x94}, {0xFC, 0x81}, {0xC4, 0x8E}, {0xD6, 0x99}, {0xDC, 0x9A},
-      {0xDF, 0xE1}, {0xE9, 0x82}, {0xE8, 0x8A}, {0xEA, 0x88}, {0xE0, 0x85}, {0xE2, 0x83},
-      {0xE7, 0x87}, {0xF1, 0xA4}, {0xE1, 0xA0}, {0xED, 0xA1}, {0xF3, 0xA2}, {0xFA, 0xA3},
-  };
-  std::string out;
-  for (std::size_t k = 0; k < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[k]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++k;
-      continue;
-    }
-    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    char32_t code = c & (0x3F >> (n - 1));
-    for (std::size_t b = 1; b < n && k + b < utf8.size(); ++b) {
-      code = (code << 6) | (static_cast<unsigned char>(utf8[k + b]) & 0x3F);
-    }
-    char mapped = '?';
-    for (const Map& m : kMap) {
-      if (m.code == code) mapped = static_cast<char>(m.cp437);
-    }
-    out += mapped;
-    k += n;
-  }
-  return out;
-}
-
 constexpr const char* kDictionary = "/usr/share/trans/de-en";
 constexpr std::size_t kAnswers = 150'000;
 
@@ -154,7 +119,11 @@ const std::vector<std::string>& Answers() {
       if (line.empty() || line[0] == '#') continue;
       const std::size_t sep = line.find(" :: ");
       if (sep == std::string::npos) continue;
-      std::string answer = ToCp437(std::string_view(line).substr(sep + 4));
+      // As import takes a card's text, but a character without a code is
+      // marked, not refused.
+      std::string answer;
+      Utf8ToCp437(std::string_view(line).substr(sep + 4), Cp437Form::kText, NoCodeRule::kMark,
+                  answer);
       answer.resize(std::min<std::size_t>(answer.size(), 255));
       a.push_back(std::move(answer));
     }

@@ -64,7 +64,7 @@ void SearchBench(benchmark::State& state, Bench& b, const Search& s) {
     // The box that says nothing was found waits for Return.
     b.terminal.Push(RawKey::Char(13));
     state.ResumeTiming();
-    SearchCards(b.ui, b.matcher, b.index, "A#?:");
+    SearchCards(b.ui, b.matcher, b.index, InputMode{});
     found = b.index.selection.card != nullptr;
     state.PauseTiming();
     while (!b.terminal.Exhausted()) b.terminal.ReadKey();

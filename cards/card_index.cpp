@@ -1,26 +1,8 @@
 #include "cards/card_index.h"
 
-#include <algorithm>
 #include <new>
 
 namespace kiv {
-
-HeapText MakeHeapText(CardMemory& memory, std::string_view text) {
-  if (text.empty()) return nullptr;
-  const std::size_t n = std::min(text.size(), Text255::kCapacity);
-  HeapText h = memory.TakeText(n + 1);
-  h[0] = static_cast<std::uint8_t>(n);
-  // copy_n between chars is a call of memmove; a memcpy of a length known
-  // to be short would be inlined as a slow-starting rep movs.
-  std::copy_n(text.data(), n, reinterpret_cast<char*>(h + 1));
-  return h;
-}
-
-void FreeHeapText(CardMemory& memory, HeapText& h) {
-  if (h == nullptr) return;
-  memory.GiveText(h, std::size_t{h[0]} + 1);
-  h = nullptr;
-}
 
 std::unique_ptr<Stack> MakeStack(std::uint8_t number, std::shared_ptr<CardMemory> memory) {
   return std::make_unique<Stack>(number, std::move(memory));

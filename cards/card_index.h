@@ -1,11 +1,10 @@
 #pragma once
-// Cards, the seven Leitner stacks that hold them in rings, and the card index.
+// The seven Leitner stacks that hold the cards (cards/card.h) in rings, and
+// the card index.
 //
-// A card's texts each live in one block of exactly their length plus a
-// length byte; the empty text has no block. Cards and texts are cut from the
-// CardMemory (cards/card_memory.h) that the card index owns and its stacks
-// share. A stack holds the cards on its doubly-linked ring; moving a card
-// relinks it and never copies it.
+// Cards and texts are cut from the CardMemory (cards/card_memory.h) that the
+// card index owns and its stacks share. A stack holds the cards on its
+// doubly-linked ring; moving a card relinks it and never copies it.
 //
 // The counters are 64-bit: a stack made from a large word list can hold more
 // than 32,767 cards, and a wrapped count would mislead the statistics and the
@@ -18,33 +17,11 @@
 #include <utility>
 
 #include "base/text255.h"
+#include "cards/card.h"
 #include "cards/card_memory.h"
 #include "cards/index_lock.h"
 
 namespace kiv {
-
-// The block of a text: its length byte, then its characters; none (nullptr)
-// for the empty text. The block belongs to the memory it was taken from.
-using HeapText = std::uint8_t*;
-
-HeapText MakeHeapText(CardMemory& memory, std::string_view text);
-// Gives the block back to the memory it came from; h becomes none.
-void FreeHeapText(CardMemory& memory, HeapText& h);
-// The stored text without a copy; empty for none.
-inline std::string_view HeapTextView(const HeapText& h) {
-  return h ? std::string_view(reinterpret_cast<const char*>(h + 1), h[0]) : std::string_view();
-}
-inline Text255 HeapTextValue(const HeapText& h) {
-  return Text255(HeapTextView(h));
-}
-
-struct Card {
-  HeapText question = nullptr;
-  HeapText answer = nullptr;
-  HeapText remark = nullptr;
-  Card* next = nullptr;
-  Card* prev = nullptr;
-};
 
 using Count = std::int64_t;
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cards/card_index.h"
+#include "base/text255.h"
 
 namespace kiv {
 
@@ -70,6 +70,23 @@ void* CardMemory::TakeCard() {
 void CardMemory::GiveCard(Card* card) {
   free_cards_.push_back(card);
   Hide(card, sizeof(Card));
+}
+
+HeapText MakeHeapText(CardMemory& memory, std::string_view text) {
+  if (text.empty()) return nullptr;
+  const std::size_t n = std::min(text.size(), Text255::kCapacity);
+  HeapText h = memory.TakeText(n + 1);
+  h[0] = static_cast<std::uint8_t>(n);
+  // copy_n between chars is a call of memmove; a memcpy of a length known
+  // to be short would be inlined as a slow-starting rep movs.
+  std::copy_n(text.data(), n, reinterpret_cast<char*>(h + 1));
+  return h;
+}
+
+void FreeHeapText(CardMemory& memory, HeapText& h) {
+  if (h == nullptr) return;
+  memory.GiveText(h, std::size_t{h[0]} + 1);
+  h = nullptr;
 }
 
 }  // namespace kiv

@@ -13,11 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
-namespace kiv {
+#include "cards/card.h"
 
-struct Card;
+namespace kiv {
 
 class CardMemory {
  public:
@@ -50,5 +51,11 @@ class CardMemory {
   std::array<std::vector<std::uint8_t*>, kLargestText + 1> free_texts_;  // by size
   std::vector<void*> free_cards_;
 };
+
+// A text's block taken from memory (none for the empty text); a text longer
+// than 255 characters keeps its first 255.
+HeapText MakeHeapText(CardMemory& memory, std::string_view text);
+// Gives the block back to the memory it came from; h becomes none.
+void FreeHeapText(CardMemory& memory, HeapText& h);
 
 }  // namespace kiv

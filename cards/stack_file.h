@@ -12,6 +12,7 @@
 // content.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,17 @@ namespace kiv {
 
 // The index name, "-", the stack digit and ".kiv".
 std::string StackFileName(std::string_view index_name, int number);
+
+// An index name (code page 437, its folder included) has 1 to 73
+// characters: the file dialog takes names of 79, and "-0.kiv" adds 6, so no
+// stack file name is ever cut. The trainer's prompt and the command line
+// keep to the same rule.
+inline constexpr std::size_t kIndexNameLimit = 73;
+enum class IndexNameFault : std::uint8_t { kNone, kEmpty, kTooLong };
+constexpr IndexNameFault CheckIndexName(std::string_view name) {
+  if (name.empty()) return IndexNameFault::kEmpty;
+  return name.size() > kIndexNameLimit ? IndexNameFault::kTooLong : IndexNameFault::kNone;
+}
 
 struct ReadReport {
   // Lines without TAB, in file order, each kept whole as a card's question.

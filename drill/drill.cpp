@@ -1,6 +1,5 @@
 #include "drill/drill.h"
 
-#include "drill/input_mode.h"
 #include "drill/lenient.h"
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
@@ -49,9 +48,9 @@ void RecordNotKnown(const DrillScope& d, int stack) {
 
 }  // namespace
 
-void ShowQuestion(Tui& ui, std::string_view input_mode, std::string_view question) {
+void ShowQuestion(Tui& ui, const InputMode& input_mode, std::string_view question) {
   Console& con = ui.console;
-  const bool framed = HasOption(input_mode, ':');
+  const bool framed = HasFeature(input_mode, ':');
   con.SetTextAttribute(ui.tk.colours.normal);
   if (framed)
     con.WriteText(
@@ -65,9 +64,9 @@ void ShowQuestion(Tui& ui, std::string_view input_mode, std::string_view questio
   ActivateWindow(ui, ui.tk.windows.card, 1, con.CursorRow(), -1, -1);
 }
 
-void ShowCard(Tui& ui, CardIndex& index, std::string_view input_mode, Card& card, int stack) {
+void ShowCard(Tui& ui, CardIndex& index, const InputMode& input_mode, Card& card, int stack) {
   TextWindow& w = ui.tk.windows.card;
-  if (HasOption(input_mode, '-')) DrawDividerAtCursor(ui, w);
+  if (HasFeature(input_mode, '-')) DrawDividerAtCursor(ui, w);
   WriteCardText(ui, HeapTextView(card.question));
   WriteCardText(ui, HeapTextView(card.answer));
   if (card.remark) WriteCardText(ui, HeapTextView(card.remark));

@@ -8,18 +8,19 @@
 
 #include "base/text255.h"
 #include "cards/card_index.h"
+#include "drill/input_mode.h"
 #include "matcher/matcher.h"
 #include "tui/toolkit.h"
 
 namespace kiv {
 
 // What a drill works on: the screen, the matcher's tables, the card index
-// with its current card, and the options text.
+// with its current card, and the input mode.
 struct DrillScope {
   Tui& ui;
   const Matcher& matcher;
   CardIndex& index;
-  std::string_view input_mode;
+  const InputMode& input_mode;
 };
 
 // Drills the next card of the stack with that number (0..6).
@@ -27,10 +28,10 @@ void DrillCard(const DrillScope& d, int stack);
 
 // Writes the question line and narrows the card window's output area to the
 // rows below it, so that the question stays in view while the rest scrolls.
-void ShowQuestion(Tui& ui, std::string_view input_mode, std::string_view question);
+void ShowQuestion(Tui& ui, const InputMode& input_mode, std::string_view question);
 
 // Writes the card's three texts in the card window (after a divider when the
-// options hold "-") and makes it the current card, in the stack given.
-void ShowCard(Tui& ui, CardIndex& index, std::string_view input_mode, Card& card, int stack);
+// input mode holds "-") and makes it the current card, in the stack given.
+void ShowCard(Tui& ui, CardIndex& index, const InputMode& input_mode, Card& card, int stack);
 
 }  // namespace kiv

@@ -1,13 +1,21 @@
 #pragma once
-// The options text: a feature is on when its character occurs anywhere in
-// it. Readers ask at the moment they need the answer; nobody keeps a copy.
+// The input mode: one short text, edited with "O", in which single
+// characters switch features on. A feature is on when its character occurs
+// anywhere in the text; readers ask at the moment they need the answer, and
+// nobody keeps a copy.
 
 #include <string_view>
 
+#include "base/text255.h"
+
 namespace kiv {
 
-inline bool HasOption(std::string_view input_mode, char feature) {
-  return input_mode.find(feature) != std::string_view::npos;
+struct InputMode {
+  Text255 text = "A#?:";
+};
+
+inline bool HasFeature(const InputMode& mode, char feature) {
+  return mode.text.view().find(feature) != std::string_view::npos;
 }
 
 }  // namespace kiv

@@ -1,7 +1,5 @@
 #include "drill/scheduler.h"
 
-#include "drill/input_mode.h"
-
 namespace kiv {
 
 namespace {
@@ -20,9 +18,9 @@ struct Fullness {
 
 }  // namespace
 
-char ChooseNextStack(std::span<const Count, kStackCount> sizes, std::string_view input_mode,
+char ChooseNextStack(std::span<const Count, kStackCount> sizes, const InputMode& input_mode,
                      char choice) {
-  const bool automatic = HasOption(input_mode, 'A');
+  const bool automatic = HasFeature(input_mode, 'A');
   if (choice == 'E' && !automatic) return 'E';
   Fullness best{0, 1};
   int best_stack = -1;

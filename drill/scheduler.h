@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "cards/card_index.h"
+#include "drill/input_mode.h"
 
 namespace kiv {
 
 // The proposal ('0'..'6' or 'E') after the command `choice` was carried
-// out, from the stack sizes and the options text (an "A" in it switches the
+// out, from the stack sizes and the input mode (an "A" in it switches the
 // automatic mode on). Without automatic mode a carried-out 'E' stays.
-char ChooseNextStack(std::span<const Count, kStackCount> sizes, std::string_view input_mode,
+char ChooseNextStack(std::span<const Count, kStackCount> sizes, const InputMode& input_mode,
                      char choice);
 
 }  // namespace kiv

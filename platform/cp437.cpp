@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
+#include "platform/cp437_transliteration.h"
 #include "platform/utf8.h"
 
 namespace kiv {
@@ -85,6 +87,21 @@ constexpr std::array<Reverse, kReverseSize> kReverse = [] {
   return table;
 }();
 
+// Code 0 in UTF-8: the screen's blank would come back as 0x20.
+constexpr char32_t kNullSymbolCode = 0x2400;
+constexpr std::string_view kNullSymbol = "\xE2\x90\x80";
+
+// Each byte's lowest and highest bit, for eight bytes at once.
+constexpr std::uint64_t kOneBits = 0x0101010101010101;
+constexpr std::uint64_t kTopBits = 0x8080808080808080;
+
+// True when none of the eight bytes is a control, DEL or above 127: each is
+// its own glyph. (x - k) & ~x has the top bit of a byte set where x < k.
+bool AllPrintable(std::uint64_t v) {
+  const std::uint64_t del = v ^ (0x7F * kOneBits);
+  return ((((v - 0x20 * kOneBits) & ~v) | ((del - kOneBits) & ~del) | v) & kTopBits) == 0;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t c) {
@@ -104,36 +121,112 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
   return it->second;
 }
 
-std::string Cp437ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto b = static_cast<std::uint8_t>(c);
+char* AppendUtf8(char* out, std::string_view text) {
+  std::size_t i = 0;
+  // Most of a text is printable ASCII: eight bytes at a time.
+  for (std::uint64_t v; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&v, text.data() + i, 8);
+    if (!AllPrintable(v)) break;
+    std::memcpy(out, &v, 8);
+    out += 8;
+  }
+  for (; i < text.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(text[i]);
     if (b >= 0x20 && b < 0x7F) {
-      out += c;
-    } else {
-      out += Cp437Utf8(b);
+      *out++ = static_cast<char>(b);
+      continue;
     }
+    const std::string_view glyph = b == 0 ? kNullSymbol : Cp437Utf8(b);
+    std::memcpy(out, glyph.data(), glyph.size());
+    out += glyph.size();
   }
   return out;
 }
 
-std::string Utf8ToCp437(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const auto b = static_cast<std::uint8_t>(text[0]);
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string out(3 * text.size(), '\0');
+  out.resize(static_cast<std::size_t>(AppendUtf8(out.data(), text) - out.data()));
+  return out;
+}
+
+namespace {
+
+// The conversion under a rule, or with the nearest forms when `nearest` is
+// given (then `rule` is kRefuse for what has none).
+std::optional<Cp437Fault> Convert(std::string_view utf8, Cp437Form form, NoCodeRule rule,
+                                  Cp437Transliterator* nearest, std::vector<char32_t>* converted,
+                                  std::string& out) {
+  const bool text = form == Cp437Form::kText;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<std::uint8_t>(utf8[i]);
     if (b < 0x80) {
-      out += b >= 0x20 && b != 0x7F ? text[0] : '?';
-      text.remove_prefix(1);
+      std::size_t n = 1;
+      if (text) {
+        // ASCII, most of a card, stands for itself, the control codes
+        // included: eight bytes at a time while none is above 127.
+        for (std::uint64_t v; i + n + 8 <= utf8.size(); n += 8) {
+          std::memcpy(&v, utf8.data() + i + n, 8);
+          if ((v & kTopBits) != 0) break;
+        }
+        while (i + n < utf8.size() && static_cast<std::uint8_t>(utf8[i + n]) < 0x80) ++n;
+        out += utf8.substr(i, n);
+      } else if (b >= 0x20 && b != 0x7F) {
+        out += utf8[i];
+      } else if (rule == NoCodeRule::kRefuse) {
+        return Cp437Fault{Cp437Fault::Kind::kNoCode, i, 1, b};
+      } else {
+        out += '?';
+      }
+      i += n;
       continue;
     }
-    const Utf8 u = DecodeUtf8(text);
-    const std::optional<std::uint8_t> c =
-        u.status == Utf8::kComplete ? UnicodeToCp437(u.code) : std::nullopt;
-    out += c ? static_cast<char>(*c) : '?';
-    text.remove_prefix(u.length);
+    const Utf8 u = DecodeUtf8(utf8.substr(i));
+    std::optional<std::uint8_t> code;
+    if (u.status == Utf8::kComplete)
+      code = text && u.code == kNullSymbolCode ? std::optional<std::uint8_t>(0)
+                                               : UnicodeToCp437(u.code);
+    if (code) {
+      out += static_cast<char>(*code);
+      i += u.length;
+      continue;
+    }
+    if (nearest != nullptr && u.status == Utf8::kComplete) {
+      if (const std::optional<std::string_view> f = nearest->NearestForm(u.code)) {
+        out += *f;
+        converted->push_back(u.code);
+        i += u.length;
+        continue;
+      }
+    }
+    if (rule == NoCodeRule::kRefuse) {
+      return u.status == Utf8::kComplete
+                 ? Cp437Fault{Cp437Fault::Kind::kNoCode, i, u.length, u.code}
+                 : Cp437Fault{Cp437Fault::Kind::kNotUtf8, i, u.length, 0};
+    } else {
+      out += '?';
+    }
+    i += u.length;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Cp437Fault> Utf8ToCp437(std::string_view utf8, Cp437Form form, NoCodeRule rule,
+                                      std::string& out) {
+  return Convert(utf8, form, rule, nullptr, nullptr, out);
+}
+
+std::optional<Cp437Fault> Utf8ToCp437(std::string_view utf8, Cp437Form form,
+                                      Cp437Transliterator& nearest, std::string& out,
+                                      std::vector<char32_t>& converted) {
+  return Convert(utf8, form, NoCodeRule::kRefuse, &nearest, &converted, out);
+}
+
+std::string Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  Utf8ToCp437(utf8, Cp437Form::kName, NoCodeRule::kMark, out);
   return out;
 }
 

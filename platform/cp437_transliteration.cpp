@@ -30,8 +30,6 @@ struct Preferred {
 // as “ and ‘ do, and take their forms rather than commas.
 constexpr std::array<Preferred, 2> kPreferred = {{{0x201E, "\""}, {0x201A, "'"}}};
 
-constexpr std::uint64_t kTopBits = 0x8080808080808080;
-
 }  // namespace
 
 struct Cp437Transliterator::Impl {
@@ -71,7 +69,7 @@ struct Cp437Transliterator::Impl {
       if (p.u == u) return std::string(p.form);
     if (to_cp437 == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     std::string in;
-    AppendUtf8(in, u);
+    AppendCodePoint(in, u);
     std::array<char, 32> out{};
     char* in_at = in.data();
     std::size_t in_left = in.size();
@@ -105,34 +103,17 @@ void Cp437Transliterator::Convert(std::string_view utf8, Cp437Conversion& result
   result.converted.clear();
   result.formless.clear();
   result.invalid_at.reset();
-  for (std::size_t i = 0; i < utf8.size();) {
-    // ASCII, most of a text, and control codes stand for themselves; eight
-    // bytes at a time while none is above 127.
-    std::size_t n = 0;
-    for (std::uint64_t v; i + n + 8 <= utf8.size(); n += 8) {
-      std::memcpy(&v, utf8.data() + i + n, 8);
-      if ((v & kTopBits) != 0) break;
-    }
-    while (i + n < utf8.size() && static_cast<std::uint8_t>(utf8[i + n]) < 0x80) ++n;
-    result.text.append(utf8.data() + i, n);
-    i += n;
-    if (i == utf8.size()) break;
-    const Utf8 c = DecodeUtf8(utf8.substr(i));
-    if (c.status != Utf8::kComplete) {
-      result.invalid_at = i;
+  // On past each character that has no form, to find them all.
+  for (std::size_t from = 0; from < utf8.size();) {
+    const std::optional<Cp437Fault> fault =
+        Utf8ToCp437(utf8.substr(from), Cp437Form::kText, *this, result.text, result.converted);
+    if (!fault) return;
+    if (fault->kind == Cp437Fault::Kind::kNotUtf8) {
+      result.invalid_at = from + fault->at;
       return;
     }
-    i += c.length;
-    if (const std::optional<std::uint8_t> code = UnicodeToCp437(c.code)) {
-      result.text += static_cast<char>(*code);
-      continue;
-    }
-    if (const std::optional<std::string_view> form = NearestForm(c.code)) {
-      result.text += *form;
-      result.converted.push_back(c.code);
-    } else {
-      result.formless.push_back(c.code);
-    }
+    result.formless.push_back(fault->code);
+    from += fault->at + fault->length;
   }
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// UTF-8 text into code page 437 for text that comes from elsewhere: a
-// character with a code (its glyph, or a look-alike of it, cp437.h) takes
-// that code, ASCII and the control codes stand for themselves, and any
-// other character takes its nearest form, as glibc's iconv transliterates
-// it into code page 437 ("“" and "„" to '"', "–" to "-", "…" to "...", "€"
-// to "EUR", "ł" to "l", a combining accent to nothing). A character for
-// which iconv has nothing but its "?" for the unknown (an emoji, a C1
-// control) has no form; the characters whose own compatibility form is a
-// question mark (fullwidth, small and vertical) keep theirs, and a real
+// UTF-8 text into code page 437 for text that comes from elsewhere, by the
+// nearest-form rule of cp437.h: a character with a code (its glyph, or a
+// look-alike of it) takes that code, ASCII and the control codes stand for
+// themselves, "\u2400" for code 0, and any other character takes its
+// nearest form, as glibc's iconv transliterates it into code page 437 ("“"
+// and "„" to '"', "–" to "-", "…" to "...", "€" to "EUR", "ł" to "l", a
+// combining accent to nothing). A character for which iconv has nothing but
+// its "?" for the unknown (an emoji, a C1 control) has no form; the characters whose own
+// compatibility form is a question mark (fullwidth, small and vertical) keep theirs, and a real
 // "?" in the text is always one.
 //
 // The forms come from the C.UTF-8 locale's tables, whatever locale the

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/text_file.h"
+#include "platform/path.h"
 
 namespace kiv {
 

@@ -408,20 +408,4 @@ std::string ExpandPath(FileSystem& fs, std::string_view name) {
   return full.empty() ? "/" : full;
 }
 
-PathParts SplitPath(std::string_view path) {
-  PathParts parts;
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string_view::npos) {
-    parts.directory = path.substr(0, slash + 1);
-    path.remove_prefix(slash + 1);
-  }
-  const std::size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos) {
-    parts.extension = path.substr(dot);
-    path = path.substr(0, dot);
-  }
-  parts.name = path;
-  return parts;
-}
-
 }  // namespace kiv

@@ -85,11 +85,4 @@ bool FindFile(FileSystem& fs, std::string_view name);
 // directory's name that has none shows as '?'.
 std::string ExpandPath(FileSystem& fs, std::string_view name);
 
-struct PathParts {
-  std::string directory;  // with its trailing slash, empty if none
-  std::string name;
-  std::string extension;  // with its dot, empty if none
-};
-PathParts SplitPath(std::string_view path);
-
 }  // namespace kiv

@@ -34,7 +34,7 @@ Utf8 DecodeUtf8(std::string_view s) {
   return {Utf8::kComplete, n, code};
 }
 
-void AppendUtf8(std::string& out, char32_t u) {
+void AppendCodePoint(std::string& out, char32_t u) {
   if (u < 0x80) {
     out += static_cast<char>(u);
   } else if (u < 0x800) {

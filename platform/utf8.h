@@ -20,6 +20,6 @@ struct Utf8 {
 Utf8 DecodeUtf8(std::string_view s);
 
 // Appends the UTF-8 form of u (at most U+10FFFF, not a surrogate).
-void AppendUtf8(std::string& out, char32_t u);
+void AppendCodePoint(std::string& out, char32_t u);
 
 }  // namespace kiv

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "base/program_exit.h"
-
 namespace kiv {
 
 Console::Console(Terminal& terminal) : terminal_(terminal) {}
@@ -101,28 +99,9 @@ void Console::Present() {
   terminal_.Present(screen_);
 }
 
-std::uint8_t Console::ReadRawKey() {
-  if (pending_scan_) {
-    const std::uint8_t scan = *pending_scan_;
-    pending_scan_.reset();
-    return scan;
-  }
+RawKey Console::ReadRawKey() {
   Present();
-  const RawKey key = terminal_.ReadKey();
-  switch (key.kind) {
-    case RawKey::Kind::kBreak:
-      // The caret-C line goes on the program's screen and, as the report,
-      // on the normal screen that the terminal shows after the end.
-      WriteText("^C\r\n");
-      Present();
-      throw ProgramExit{255, "^C"};
-    case RawKey::Kind::kExtended:
-      pending_scan_ = key.code;
-      return 0;
-    case RawKey::Kind::kChar:
-      break;
-  }
-  return key.code;
+  return terminal_.ReadKey();
 }
 
 void Console::Tone(unsigned hz, unsigned ms) {

@@ -5,7 +5,6 @@
 // presented before every key wait and before every tone.
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "platform/screen.h"
@@ -52,10 +51,9 @@ class Console {
     WriteNewLine();
   }
 
-  // One key in the two-step PC protocol: a character code, or 0 and then the
-  // scan code on the next call. The break key writes "^C" and a line end and
-  // ends the program with status 255.
-  std::uint8_t ReadRawKey();
+  // Presents the screen and waits for the terminal's next key, as the
+  // terminal gives it (keys.h makes it the program's Key).
+  RawKey ReadRawKey();
   // Speaker tone; 18 Hz or less is silent.
   void Tone(unsigned hz, unsigned ms);
 
@@ -73,7 +71,6 @@ class Console {
   int win_x1_ = 1, win_y1_ = 1, win_x2_ = kScreenColumns, win_y2_ = kScreenRows;
   int cursor_x_ = 1, cursor_y_ = 1;  // absolute screen coordinates
   std::uint8_t attr_ = 7;
-  std::optional<std::uint8_t> pending_scan_;
 };
 
 }  // namespace kiv

@@ -118,13 +118,13 @@ YesNoAnswer YesNoDefaultPrompt(Tui& ui, std::string_view prompt, bool default_ye
   return answer;
 }
 
-YesNoAnswer AskYesNo(Tui& ui, std::string_view question) {
+YesNoAnswer AskYesNo(Tui& ui, std::string_view question, bool propose_yes) {
   TextWindow& w = ui.tk.windows.message;
   SetTitle(w, " Frage ");
   OpenWindow(ui, w);
   ui.console.WriteText(question);
   ui.console.WriteNewLine();
-  return YesNoDefaultPrompt(ui, "(j/n): ", true, "");
+  return YesNoDefaultPrompt(ui, "(j/n): ", propose_yes, "");
 }
 
 Key PressAnyKey(Tui& ui) {
@@ -150,7 +150,8 @@ void ErrorLine(Tui& ui, std::string_view text) {
 bool QuitQuestion(Tui& ui) {
   const YesNoAnswer answer = AskYesNo(ui,
                                       "Willst Du das Programm\r\ntats\x84"
-                                      "chlich beenden?");
+                                      "chlich beenden?",
+                                      /*propose_yes=*/true);
   return answer.yes && !answer.cancelled;
 }
 

@@ -46,8 +46,9 @@ YesNoAnswer YesNoPrompt(Tui& ui, std::string_view prompt, std::string_view help)
 // the default.
 YesNoAnswer YesNoDefaultPrompt(Tui& ui, std::string_view prompt, bool default_yes,
                                std::string_view help);
-// A question box proposing "j".
-YesNoAnswer AskYesNo(Tui& ui, std::string_view question);
+// A question box proposing "j", or "n" where a hasty Return must not do
+// what cannot be undone.
+YesNoAnswer AskYesNo(Tui& ui, std::string_view question, bool propose_yes);
 
 // "weiter --> irgendeine Taste ", one key, and the line is removed again.
 Key PressAnyKey(Tui& ui);

@@ -1,6 +1,7 @@
 #include "tui/file_dialog.h"
 
 #include "base/program_exit.h"
+#include "platform/path.h"
 #include "tui/keys.h"
 #include "tui/line_editor.h"
 
@@ -14,8 +15,7 @@ Text255 CutName(std::string_view name) {
 }
 }  // namespace
 
-void OpenTextFile(Tui& ui, TextFile& file, std::string_view name, OpenMode mode) {
-  Toolkit& tk = ui.tk;
+int OpenTextFile(Tui& ui, TextFile& file, std::string_view name, OpenMode mode) {
   Console& con = ui.console;
   const Text255 first = CutName(name);
   const std::string extension = SplitPath(first).extension;
@@ -23,8 +23,7 @@ void OpenTextFile(Tui& ui, TextFile& file, std::string_view name, OpenMode mode)
   for (;;) {
     if (current.view().find('.') == std::string_view::npos) current = CutName(current + extension);
     const int code = file.Open(current, mode);
-    tk.number.last_io_error = code;
-    if (code == 0) return;
+    if (code == 0) return 0;
     // A missing file is no error when reading (the learner is simply asked
     // for another name) nor when appending; a missing folder when writing is.
     if ((code != kNoSuchFile || mode == OpenMode::kWrite) && mode != OpenMode::kAppend) {
@@ -47,8 +46,8 @@ void OpenTextFile(Tui& ui, TextFile& file, std::string_view name, OpenMode mode)
     const EditResult edited =
         PromptEdit(ui, reading ? "Eingabe-Datei-Name" : "Ausgabe-Datei-Name", first, "");
     if (edited.cancelled) {
-      if (reading) AbortProgram(tk.number.last_io_error);
-      return;
+      if (reading) AbortProgram(code);
+      return code;
     }
     current = CutName(edited.text);
   }

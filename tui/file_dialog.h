@@ -18,9 +18,10 @@ namespace kiv {
 //   write:  "Ausgabe-Datei-Name" asks for another name; Esc returns with the
 //           file not open;
 //   append: the next attempt creates the file, without a prompt.
-// The prompts propose the name first passed in. The last result is in
-// ui.tk.number.last_io_error, 0 when the file is open.
-void OpenTextFile(Tui& ui, TextFile& file, std::string_view name, OpenMode mode);
+// The prompts propose the name first passed in. Gives the result of the
+// last attempt: 0 when the file is open, otherwise (only after Esc in write
+// mode) its error code.
+int OpenTextFile(Tui& ui, TextFile& file, std::string_view name, OpenMode mode);
 
 // True when a file (not a folder) of that name exists; hidden files count.
 bool FileExists(FileSystem& fs, std::string_view name);

@@ -4,6 +4,9 @@
 // exceptions that ReadKeyCode folds. The two kinds share the codes 128..255
 // (F1 and the character 187 alike), so a key carries its kind: a typed
 // character never acts as a key, and an extended key never types one.
+//
+// The terminal's key (RawKey) becomes a Key here and nowhere else, in one
+// step: ReadKeyCode reads one from the console and gives one Key.
 
 #include <cstdint>
 
@@ -23,6 +26,7 @@ struct Key {
 };
 
 namespace key {
+inline constexpr Key kCtrlC = Key::Char(3);
 inline constexpr Key kBackspace = Key::Char(8);
 inline constexpr Key kEnter = Key::Char(13);
 inline constexpr Key kEsc = Key::Char(27);
@@ -60,12 +64,9 @@ inline constexpr unsigned kNoEscape = 660;
 inline constexpr unsigned kBeepMilliseconds = 120;
 
 // Waits for one key. While break_exits is set, Ctrl-C (and the NUL key) end
-// the program with status 0.
+// the program with status 0. The break key always ends it, with status 255,
+// after writing "^C" and a line end.
 Key ReadKeyCode(Console& console, bool break_exits);
-
-// Folds one extended scan code to the code of its key (no program end
-// involved).
-KeyCode FoldScanCode(std::uint8_t scan);
 
 // A 120 ms tone.
 inline void Beep(Console& console, unsigned hz) {

@@ -42,10 +42,9 @@ CharSet SignsAndDigits() {
 }
 }  // namespace
 
-NumberResult ReadNumber(Tui& ui, std::string_view prompt, std::int16_t initial,
+NumberResult ReadNumber(Tui& ui, std::string_view prompt, std::int16_t initial, NumberBounds bounds,
                         std::string_view help) {
-  Toolkit& tk = ui.tk;
-  const AllowedCharsScope digits(tk, SignsAndDigits());
+  const AllowedCharsScope digits(ui.tk, SignsAndDigits());
   Text255 typed(std::to_string(initial));
   std::int16_t value = initial;
   int status = 0;
@@ -62,21 +61,19 @@ NumberResult ReadNumber(Tui& ui, std::string_view prompt, std::int16_t initial,
       value = static_cast<std::int16_t>(static_cast<std::uint16_t>(number & 0xFFFF));
     } else {
       ErrorLine(ui, "Das ist keine g\x81ltige Zahleneingabe.");
-      value = static_cast<std::int16_t>(tk.number.number_min);
-      number = tk.number.number_min;
+      value = static_cast<std::int16_t>(bounds.min);
+      number = bounds.min;
     }
-    const NumberSettings& n = tk.number;
-    if (n.number_max >= n.number_min) {
-      if (number < n.number_min) {
+    if (bounds.max >= bounds.min) {
+      if (number < bounds.min) {
         status = -1;
-        ErrorLine(ui,
-                  "Die Eingabe darf nicht kleiner als " + std::to_string(n.number_min) + " sein");
-      } else if (number > n.number_max) {
+        ErrorLine(ui, "Die Eingabe darf nicht kleiner als " + std::to_string(bounds.min) + " sein");
+      } else if (number > bounds.max) {
         status = -2;
         ErrorLine(ui,
                   "Die Eingabe darf nicht gr\x94\xE1"
                   "er als " +
-                      std::to_string(n.number_max) + " sein");
+                      std::to_string(bounds.max) + " sein");
       }
     }
   } while (status != 0);
@@ -84,9 +81,8 @@ NumberResult ReadNumber(Tui& ui, std::string_view prompt, std::int16_t initial,
 }
 
 std::optional<std::uint8_t> ReadCharCode(Tui& ui) {
-  ui.tk.number.number_min = 1;
-  ui.tk.number.number_max = 255;
-  const NumberResult code = ReadNumber(ui, "Gib den ASCII-Code ein", kProposedCode, "");
+  const NumberResult code =
+      ReadNumber(ui, "Gib den ASCII-Code ein", kProposedCode, NumberBounds{1, 255}, "");
   if (code.cancelled) return std::nullopt;
   return static_cast<std::uint8_t>(code.value);
 }

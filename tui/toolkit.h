@@ -38,12 +38,6 @@ struct EditorSettings {
   std::array<Text255, 3> recall_slots;
 };
 
-struct NumberSettings {
-  int number_min = -1;
-  int number_max = -2;
-  int last_io_error = 0;
-};
-
 struct Toolkit {
   Colours colours;
   Windows windows;
@@ -52,7 +46,6 @@ struct Toolkit {
   int answer_column = 55;
   bool break_exits = false;
   EditorSettings editor;
-  NumberSettings number;
 };
 
 struct Tui {

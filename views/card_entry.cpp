@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cards/card_line.h"
-#include "drill/input_mode.h"
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
 #include "tui/windows.h"
@@ -12,17 +11,38 @@ namespace kiv {
 
 namespace {
 
-constexpr std::string_view kUsableAfter = "EAF0123456789";
+// A card's texts while the learner edits them. The card takes them only
+// once the edit is done, so that an end in the middle (a hang-up saves the
+// index) finds the card as it was, and a new entry not at all.
+struct Draft {
+  Text255 question;
+  Text255 answer;
+  Text255 remark;
+};
 
-// Edits one of the card's texts with the cursor behind its end. The text may
-// be only as long as the card line leaves room for beside the other two, and
-// never takes a code that would break the line: both are refused as they are
+Draft DraftOf(const Card& card) {
+  return {HeapTextValue(card.question), HeapTextValue(card.answer), HeapTextValue(card.remark)};
+}
+
+// True when the card can have an answer: it has one, or the line leaves
+// room for one character of it.
+bool AnswerFits(const Draft& d) {
+  return !d.answer.empty() || CardLineRoom(d.question, "", d.remark) > 0;
+}
+
+// Edits one of the draft's texts with the cursor behind its end. The text
+// may be only as long as the card line leaves room for beside the other two
+// (a question beside an empty answer keeps one character for it), and never
+// takes a code that would break the line: both are refused as they are
 // typed.
-EditResult EditCardText(Tui& ui, const Card& card, CardField field, const Text255& text) {
-  std::string_view texts[] = {HeapTextView(card.question), HeapTextView(card.answer),
-                              HeapTextView(card.remark)};
+EditResult EditDraftText(Tui& ui, const Draft& d, CardField field) {
+  std::string_view texts[] = {d.question, d.answer, d.remark};
+  const Text255& text = field == CardField::kQuestion ? d.question
+                        : field == CardField::kAnswer ? d.answer
+                                                      : d.remark;
   texts[static_cast<int>(field)] = {};
-  const std::size_t room = CardLineRoom(texts[0], texts[1], texts[2]);
+  std::size_t room = CardLineRoom(texts[0], texts[1], texts[2]);
+  if (field == CardField::kQuestion && d.answer.empty() && room > 0) --room;
   EditLineOptions options;
   // A text read from an old file is never cut by editing it.
   options.max_length = static_cast<int>(std::max(room, text.size()));
@@ -35,59 +55,74 @@ void SetText(CardIndex& index, HeapText& h, const Text255& text) {
   h = MakeHeapText(*index.memory, text);
 }
 
-// True when the answer is to be skipped: an empty question, or Esc.
-bool EditQuestion(const CardScope& c, Card& card, Text255& question) {
-  if (HasOption(c.input_mode, '?')) c.ui.console.WriteLine("Wie soll die Frage lauten?");
-  const EditResult edit =
-      EditCardText(c.ui, card, CardField::kQuestion, HeapTextValue(card.question));
-  question = edit.text;
-  SetText(c.index, card.question, question);
-  return question.empty() || edit.cancelled;
-}
-
-void EditAnswer(const CardScope& c, Card& card) {
+// Asks until the answer is not empty; Esc gives back the text the editor
+// was given and stays in the loop.
+void EditAnswer(const CardScope& c, Draft& d) {
   Console& con = c.ui.console;
-  Text255 answer = HeapTextValue(card.answer);
   con.SetTextAttribute(c.ui.tk.colours.normal);
   con.WriteNewLine();
-  if (HasOption(c.input_mode, '?')) c.ui.console.WriteLine("Wie soll die Antwort lauten?");
+  if (HasFeature(c.input_mode, '?')) con.WriteLine("Wie soll die Antwort lauten?");
   for (;;) {
-    // Esc gives back the text the editor was given and stays in the loop.
-    answer = EditCardText(c.ui, card, CardField::kAnswer, answer).text;
+    d.answer = EditDraftText(c.ui, d, CardField::kAnswer).text;
     con.WriteNewLine();
-    if (!answer.empty()) break;
-    c.ui.console.WriteLine("Die Antwort darf nicht leer sein.");
+    if (!d.answer.empty()) return;
+    con.WriteLine("Die Antwort darf nicht leer sein.");
   }
-  SetText(c.index, card.answer, answer);
+}
+
+// The question, then the answer. Esc at the question leaves the draft as it
+// was, with no answer asked for; a question that leaves the answer no room
+// (only a card read from a damaged line has one) is asked for again, to be
+// shortened or left with Esc. True when the question is not empty.
+bool EditQuestionAndAnswer(const CardScope& c, Draft& d) {
+  Console& con = c.ui.console;
+  const Text255 before = d.question;
+  for (;;) {
+    if (HasFeature(c.input_mode, '?')) con.WriteLine("Wie soll die Frage lauten?");
+    const EditResult edit = EditDraftText(c.ui, d, CardField::kQuestion);
+    if (edit.cancelled) {
+      d.question = before;
+      return !d.question.empty();
+    }
+    d.question = edit.text;
+    if (d.question.empty()) return false;
+    if (AnswerFits(d)) break;
+    con.SetTextAttribute(c.ui.tk.colours.normal);
+    con.WriteNewLine();
+    con.WriteLine("Die Frage l\x84\xE1t der Antwort keinen Platz.");
+  }
+  EditAnswer(c, d);
+  return true;
 }
 
 void DividerIfWanted(const CardScope& c) {
-  if (HasOption(c.input_mode, '-')) DrawDividerAtCursor(c.ui, c.ui.tk.windows.card);
+  if (HasFeature(c.input_mode, '-')) DrawDividerAtCursor(c.ui, c.ui.tk.windows.card);
 }
 
 }  // namespace
 
 bool CurrentCardAvailable(const CardScope& c) {
-  if (c.index.selection.card != nullptr &&
-      kUsableAfter.find(static_cast<char>(c.prev_choice)) != std::string_view::npos)
-    return true;
+  if (c.index.selection.card != nullptr && c.card_usable) return true;
   ShowError(c.ui, "keine aktuelle Karte\r\nverf\x81gbar.");
   return false;
 }
 
 bool EditCard(const CardScope& c, Card& card, int stack) {
-  Text255 question;
-  if (!EditQuestion(c, card, question)) EditAnswer(c, card);
-  if (question.empty()) return false;
+  Draft d = DraftOf(card);
+  if (!EditQuestionAndAnswer(c, d)) return false;
+  SetText(c.index, card.question, d.question);
+  SetText(c.index, card.answer, d.answer);
   SelectCard(c.index, stack, &card);
   return true;
 }
 
 bool EnterCard(const CardScope& c, int stack) {
-  Card* card = MakeCard(*c.index.stacks[stack], "", "", "");
-  if (EditCard(c, *card, stack)) return true;
+  Draft d;
+  if (EditQuestionAndAnswer(c, d)) {
+    SelectCard(c.index, stack, MakeCard(*c.index.stacks[stack], d.question, d.answer, d.remark));
+    return true;
+  }
   c.ui.console.WriteLine("Karte wird wieder gel\x94scht.");
-  DeleteCurrentCard(c.index, stack);
   return false;
 }
 
@@ -102,7 +137,7 @@ void NewCardCommand(const CardScope& c, std::int64_t& new_entry_count) {
     OpenWindow(ui, w);
   }
   ++new_entry_count;
-  if (HasOption(c.input_mode, '#')) {
+  if (HasFeature(c.input_mode, '#')) {
     ui.console.WriteInt(new_entry_count);
     ui.console.WriteLine("te neue Eingabe ...");
   }
@@ -134,8 +169,7 @@ void EditRemark(const CardScope& c) {
   ui.console.WriteLine("Bemerkung:      ");
   Card& card = *c.index.selection.card;
   // Esc gives back the old remark, which the card then keeps.
-  SetText(c.index, card.remark,
-          EditCardText(ui, card, CardField::kRemark, HeapTextValue(card.remark)).text);
+  SetText(c.index, card.remark, EditDraftText(ui, DraftOf(card), CardField::kRemark).text);
   ui.console.WriteNewLine();
   SaveCursor(ui, w);
 }

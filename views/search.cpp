@@ -39,7 +39,7 @@ std::optional<FoundCard> FindCard(const Matcher& m, CardIndex& index, std::strin
   return std::nullopt;
 }
 
-void SearchCards(Tui& ui, const Matcher& m, CardIndex& index, std::string_view input_mode) {
+void SearchCards(Tui& ui, const Matcher& m, CardIndex& index, const InputMode& input_mode) {
   TextWindow& w = ui.tk.windows.card;
   SetTitle(w, " Suchen ");
   OpenWindow(ui, w);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cards/card_index.h"
+#include "drill/input_mode.h"
 #include "matcher/matcher.h"
 #include "tui/toolkit.h"
 
@@ -26,6 +27,6 @@ Card* SearchStack(const Matcher& m, std::string_view question, std::string_view 
 std::optional<FoundCard> FindCard(const Matcher& m, CardIndex& index, std::string_view question,
                                   std::string_view answer);
 
-void SearchCards(Tui& ui, const Matcher& m, CardIndex& index, std::string_view input_mode);
+void SearchCards(Tui& ui, const Matcher& m, CardIndex& index, const InputMode& input_mode);
 
 }  // namespace kiv

@@ -83,7 +83,7 @@ TEST_F(CardIndexFilesTest, ALineWithoutTabIsReportedAndKeptAsTheQuestion) {
 
   Desk d;
   WriteBytes(d.File(0), "Haus\thouse\t\r\nohne Tabulator\r\n\r\nBaum\ttree\t\r\n");
-  d.s.Press({keys::kEnter, keys::kEnter});
+  d.s.Press({key::kEnter, key::kEnter});
   EXPECT_EQ(d.s.Run([&] { LoadStack(d.ui, d.index, 0); }), Session::kReturned);
   EXPECT_TRUE(d.s.terminal.Exhausted());
   // The trailing blank line's box: the line itself is empty.
@@ -100,7 +100,7 @@ TEST_F(CardIndexFilesTest, EscLeavesOutTheRestOfAFilesBoxes) {
   for (int i = 0; i < 5000; ++i) damaged += "Zeile " + std::to_string(i) + "\r\n";
   WriteBytes(File(0), damaged);
   WriteBytes(File(1), "eins\r\nzwei\r\n");
-  s.Press({keys::kEnter, keys::kEsc, keys::kEnter, keys::kEnter});
+  s.Press({key::kEnter, key::kEsc, key::kEnter, key::kEnter});
   EXPECT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Die Zeile zwei enh"), std::string::npos) << MessageText();
@@ -115,7 +115,7 @@ TEST_F(CardIndexFilesTest, ALongLineWithoutTabIsShownByItsStart) {
   for (int i = 0; i < 2000; ++i)
     binary += std::string(300, static_cast<char>('A' + i % 26)) + "\r\n";
   WriteBytes(File(2), binary);
-  s.Press({keys::kEnter, keys::kEsc});
+  s.Press({key::kEnter, key::kEsc});
   EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 2); }), Session::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Die Zeile " + std::string(116, 'A') +
@@ -132,7 +132,7 @@ TEST_F(CardIndexFilesTest, ControlBytesOfALineWithoutTabAreShownAsGlyphs) {
              "a\x07"
              "b\nc\x08"
              "d\r\n");
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 0); }), Session::kReturned);
   EXPECT_NE(MessageText().find("Die Zeile a\xB1"
                                "b\x14"
@@ -160,7 +160,7 @@ TEST_F(CardIndexFilesTest, LinesWithoutTabBeforeAReadErrorAreStillReported) {
   while (bytes.size() < 100'000) bytes += "q\ta\t\r\n";
   WriteBytes(File(1), bytes);
   files.FailAt(FileStep::kRead, 2, EIO);
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 1); }), EIO);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Die Zeile ohne Tabulator enh"), std::string::npos) << MessageText();
@@ -193,7 +193,7 @@ TEST(CardIndexFilesDrops, AreToldAndKeptInASideFileAtTheFirstSave) {
     SCOPED_TRACE(c.what);
     Desk d;
     WriteBytes(d.File(0), c.bytes);
-    if (c.told != nullptr) d.s.Press(keys::kEnter);
+    if (c.told != nullptr) d.s.Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
     EXPECT_TRUE(d.s.terminal.Exhausted());  // one box at most
     EXPECT_EQ(d.index.stacks[0]->size, c.cards);
@@ -226,7 +226,7 @@ TEST_F(CardIndexFilesTest, ABoxTooSmallForTheLineNumbersCountsThem) {
   index.index_name.Assign(dir / "englisch-deutsch-grundwortschatz");
   const std::string cut = "q\t" + std::string(300, 'x') + "\r\n";
   WriteBytes(File(0), cut + cut + cut + cut + "q\ta\t\x1Arest");
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { LoadStack(ui, index, 0); }), Session::kReturned);
   EXPECT_NE(MessageText().find("gelesen: 4 Zeilen sind l\x84nger als 255 Zeichen; nach dem "
                                "Strg-Z in Zeile 5 fehlt der Rest. Beim Speichern bleibt die "
@@ -248,9 +248,9 @@ TEST(CardIndexFilesRun, AUnixFileAndACutOneSurviveARunAndItsQuit) {
   const std::string cut = "q\ta\t\r\nq\t" + std::string(300, 'x') + "\r\n";
   WriteBytes(dir / "dp-0.kiv", unix_file);
   WriteBytes(dir / "dp-1.kiv", cut);
-  s.Type(dir / "dp").Press(keys::kEnter);
-  s.Press(keys::kEnter);                    // the box about dp-1.kiv
-  s.Press(keys::kEsc).Press(keys::kEnter);  // quit, yes
+  s.Type(dir / "dp").Press(key::kEnter);
+  s.Press(key::kEnter);                   // the box about dp-1.kiv
+  s.Press(key::kEsc).Press(key::kEnter);  // quit, yes
   EXPECT_EQ(s.Run([&] { RunProgram(s.program); }), 0);
   EXPECT_EQ(ReadBytes(dir / "dp-0.kiv"), saved);
   EXPECT_EQ(ReadBytes(dir / "dp-1.kiv.orig"), cut);
@@ -262,7 +262,7 @@ TEST_F(CardIndexFilesTest, ASideFileIsNeverOverwritten) {
   WriteBytes(File(3), bytes);
   WriteBytes(File(3) + ".orig", "older copy");
   std::filesystem::create_directory(File(3) + ".orig-2");
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   EXPECT_NE(MessageText().find("als dp-3.kiv.orig-3 erhalten."), std::string::npos)
       << MessageText();
@@ -278,13 +278,13 @@ TEST_F(CardIndexFilesTest, AFailedCopyKeepsTheStackFileUntilACopyIsMade) {
     SCOPED_TRACE(kFileStepNames[static_cast<std::size_t>(step)]);
     Desk d;
     WriteBytes(d.File(0), bytes);
-    d.s.Press(keys::kEnter);
+    d.s.Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
     MakeCard(*d.index.stacks[0], "neu", "new", "");
     MakeCard(*d.index.stacks[1], "gut", "good", "");
     d.files.ResetCounts();
     d.files.FailAt(step, 1, ENOSPC);
-    d.s.Press(keys::kEnter);
+    d.s.Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
     EXPECT_TRUE(d.s.terminal.Exhausted());
     EXPECT_NE(d.MessageText().find("Stapel 0 wurde nicht gespeichert (" + d.File(0) +
@@ -366,7 +366,7 @@ TEST(CardIndexFilesFaults, AFaultAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewI
       LoadMovedIndex(d);
       d.files.ResetCounts();
       d.files.FailAt(static_cast<FileStep>(st), nth, ENOSPC);
-      d.s.Press(keys::kEnter);  // for the box, if one comes
+      d.s.Press(key::kEnter);  // for the box, if one comes
       bool saved = false;
       ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index); }), Session::kReturned);
       const std::string box = d.MessageText();
@@ -422,7 +422,7 @@ TEST(CardIndexFilesFaults, AKillAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewIn
     // The next start: the prompt proposes the same name.
     Desk next;
     next.index.index_name = d.index.index_name;
-    next.s.Press(keys::kEnter);
+    next.s.Press(key::kEnter);
     ASSERT_EQ(next.s.Run([&] { ChooseCardIndex(next.ui, next.index, true); }), Session::kReturned);
     const bool old = IndexIs(d, OldStackBytes);
     EXPECT_TRUE(old || IndexIs(d, NewStackBytes));
@@ -450,7 +450,7 @@ TEST_F(CardIndexFilesTest, AWriteErrorNamesTheStackAndWhyAndTheProgramGoesOn) {
     Desk d;
     LoadMovedIndex(d);
     d.files.FailAt(FileStep::kWrite, 3, c.code);  // stack 2
-    d.s.Press(keys::kEnter);
+    d.s.Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned) << c.code;
     EXPECT_TRUE(d.s.terminal.Exhausted());
     EXPECT_NE(d.MessageText().find("Stapel 2 wurde nicht gespeichert (" + d.File(2) +
@@ -497,7 +497,7 @@ TEST_F(CardIndexFilesTest, AFullDiskKeepsTheOldFilesUntilThereIsRoomAgain) {
   WriteBytes(disk.path() + "/filler", std::string(150'000, 'x'));
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   MakeCard(*index.stacks[6], "neu", "new", "");
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   bool saved = true;
   ASSERT_EQ(s.Run([&] { saved = SaveCardIndex(ui, index); }), Session::kReturned);
   EXPECT_FALSE(saved);
@@ -571,7 +571,7 @@ TEST_F(CardIndexFilesTest, EscAtTheOutputNameTellsWhichStackWasNotSaved) {
   files.refused = {File(3)};
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   for (auto& stack : index.stacks) NextCard(*stack);
-  s.Press({keys::kEsc, keys::kEnter});
+  s.Press({key::kEsc, key::kEnter});
   ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index); }), Session::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Stapel 3 wurde nicht gespeichert (" + File(3) +
@@ -601,7 +601,7 @@ TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsTheIndexUnsaved) {
     ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
     MakeCard(*d.index.stacks[1], c.q, c.a, c.r);
     MakeCard(*d.index.stacks[2], "gut", "good", "");
-    d.s.Press(keys::kEnter);
+    d.s.Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned) << c.what;
     EXPECT_TRUE(d.s.terminal.Exhausted()) << c.what;
     const std::string box = d.MessageText();
@@ -635,7 +635,7 @@ TEST_F(CardIndexFilesTest, AFifoOrADeviceInPlaceOfAStackFileIsReportedAndNotRead
     } else {
       std::filesystem::create_symlink(c.target, d.File(2));
     }
-    d.s.Press(keys::kEsc);  // at the question for another name
+    d.s.Press(key::kEsc);  // at the question for another name
     EXPECT_EQ(d.s.Run([&] { d.LoadAll(); }), kNotAFile) << c.what;
     const std::string screen = d.ScreenText();
     EXPECT_NE(screen.find("Fehler " + std::to_string(kNotAFile) +
@@ -653,14 +653,14 @@ TEST_F(CardIndexFilesTest, AFifoOrADeviceInPlaceOfAStackFileIsReportedAndNotRead
 TEST_F(CardIndexFilesTest, ASecondTrainerOnTheSameIndexIsToldAndAskedForAnotherName) {
   WriteBytes(File(0), "Hund\tdog\t\r\n");
   WriteBytes(dir / "en-0.kiv", "Haus\thouse\t\r\n");
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), Session::kReturned);
 
   Desk second;
   second.index.index_name = index.index_name;
-  second.s.Press(keys::kEnter);  // the same name
-  second.s.Press(keys::kEnter);  // the box
-  second.s.Type(dir / "en").Press(keys::kEnter);
+  second.s.Press(key::kEnter);  // the same name
+  second.s.Press(key::kEnter);  // the box
+  second.s.Type(dir / "en").Press(key::kEnter);
   ASSERT_EQ(second.s.Run([&] { ChooseCardIndex(second.ui, second.index, true); }),
             Session::kReturned);
   EXPECT_TRUE(second.s.terminal.Exhausted());
@@ -674,9 +674,9 @@ TEST_F(CardIndexFilesTest, ASecondTrainerOnTheSameIndexIsToldAndAskedForAnotherN
 
   // Once the first trainer has switched to another index, the second may
   // have this one.
-  s.Type(dir / "fr").Press(keys::kEnter);
+  s.Type(dir / "fr").Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index); }), Session::kReturned);
-  second.s.Type(dir / "dp").Press(keys::kEnter);
+  second.s.Type(dir / "dp").Press(key::kEnter);
   ASSERT_EQ(second.s.Run([&] { SwitchCardIndex(second.ui, second.index); }), Session::kReturned);
   EXPECT_TRUE(second.s.terminal.Exhausted());
   EXPECT_EQ(HeapTextView(second.index.stacks[0]->current->question), "Hund");
@@ -701,7 +701,7 @@ TEST_F(CardIndexFilesTest, ATypedNameLoadsItsStacksAndShowsInTheBanner) {
   WriteBytes(StackFileName(en, 6), "q1\ta\t\r\nq2\ta\t\r\n");
   WriteBytes(File(0), "dp\tdp\t\r\n");
   s.tk().editor.replace_initial_text = false;  // as the start-up leaves it
-  s.Type(en).Press(keys::kEnter);
+  s.Type(en).Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), Session::kReturned);
   EXPECT_EQ(index.index_name.view(), en);
   EXPECT_EQ(Cards(*index.stacks[0]), Strings{"q|a|"});
@@ -729,7 +729,7 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
     const std::string too_long = NameOfLength(d.dir, refused);
     WriteBytes(StackFileName(fits, 0), "q\ta\t\r\n");
     d.index.index_name = "dp";
-    d.s.Type(too_long).Press(keys::kEnter);
+    d.s.Type(too_long).Press(key::kEnter);
     EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, true); }), kScriptExhausted);
     EXPECT_EQ(d.s.Text(10, 2, 45),
               "Der Name darf h\x94"
@@ -740,7 +740,7 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
     EXPECT_EQ(d.s.Text(11, 2, 10), too_long.substr(0, 10));
     EXPECT_EQ(d.index.index_name.view(), "dp");
 
-    d.s.Type(fits).Press(keys::kEnter);
+    d.s.Type(fits).Press(key::kEnter);
     ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, true); }), Session::kReturned);
     EXPECT_EQ(d.index.index_name.view(), fits);
     EXPECT_EQ(Cards(*d.index.stacks[0]), Strings{"q|a|"});
@@ -750,9 +750,20 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
   }
   // Esc at the question asked again keeps the name of before.
   Desk d;
-  d.s.Type(NameOfLength(d.dir, 74)).Press({keys::kEnter, keys::kEsc});
+  d.s.Type(NameOfLength(d.dir, 74)).Press({key::kEnter, key::kEsc});
   ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, false); }), Session::kReturned);
   EXPECT_EQ(d.index.index_name.view(), d.dir / "dp");
+}
+
+TEST(CardIndexFilesNames, AnEmptyNameIsAskedForAgain) {
+  Desk d;
+  d.s.Press({key::kBackspace, key::kEnter});  // the untouched name cleared
+  EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, true); }), kScriptExhausted);
+  EXPECT_EQ(d.s.Text(10, 2, 31), "Der Name darf nicht leer sein. ");
+  EXPECT_EQ(d.s.Attr(10, 2), d.s.tk().colours.error);
+  EXPECT_EQ(d.s.Cursor().row, 11);
+  EXPECT_EQ(d.index.index_name.view(), d.dir / "dp");
+  EXPECT_TRUE(d.dir.Names().empty());  // neither a lock nor a stack file
 }
 
 TEST_F(CardIndexFilesTest, FileNamesAreUtf8OnDisk) {
@@ -765,7 +776,7 @@ TEST_F(CardIndexFilesTest, FileNamesAreUtf8OnDisk) {
   const std::string typed = dir /
                             "\x9A"
                             "bung";
-  s.Type(typed).Press(keys::kEnter);
+  s.Type(typed).Press(key::kEnter);
   ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), Session::kReturned);
   EXPECT_EQ(Cards(*index.stacks[0]), Strings{"Haus|house|"});
   EXPECT_EQ(s.Text(2, 2, 8 + static_cast<int>(typed.size())), "Kartei: " + typed);
@@ -786,7 +797,7 @@ TEST_F(CardIndexFilesTest, FileNamesAreUtf8OnDisk) {
 
 TEST_F(CardIndexFilesTest, EscAtTheFirstNameEndsTheProgramWithNothingRead) {
   WriteBytes(File(0), "ohne Tabulator\r\n");
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), 0);
   EXPECT_TRUE(s.report.empty());
   for (const auto& stack : index.stacks) EXPECT_EQ(stack, nullptr);
@@ -799,7 +810,7 @@ TEST_F(CardIndexFilesTest, EscAfterSwitchingReloadsTheSameIndex) {
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   DeleteCurrentCard(index, 0);
   SelectCard(index, 1, MakeCard(*index.stacks[1], "neu", "new", ""));
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index); }), Session::kReturned);
   EXPECT_EQ(index.selection.card, nullptr);
   EXPECT_EQ(index.index_name.view(), name);

@@ -2,10 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "cards/stack_file.h"
 
 namespace kiv {
 namespace {
+
+const std::string kLongest(kIndexNameLimit, 'n');
+// 73 characters in 146 bytes.
+const std::string kLongestNotAscii = [] {
+  std::string s;
+  for (std::size_t i = 0; i < kIndexNameLimit; ++i) s += "ä";
+  return s;
+}();
+const std::string kTooLong = kLongest + "n";
+const std::string kTooLongNotAscii = kLongestNotAscii + "ö";
 
 TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
   struct Case {
@@ -32,11 +45,21 @@ TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
        "w.txt",
        "en",
        3},
-      {{"import", "--stack=6", "--index=", "w.txt"}, Command::kImport, "", "w.txt", "", 6},
+      {{"import", "--stack=6", "--index=en", "w.txt"}, Command::kImport, "", "w.txt", "en", 6},
       {{"import", "--", "--w.txt"}, Command::kImport, "", "--w.txt", "dp", {}},
       {{"import", "export"}, Command::kImport, "", "export", "dp", {}},
       {{"export"}, Command::kExport, "", "", "dp", {}},
       {{"export", "--stack", "0", "--index", "sub/en"}, Command::kExport, "", "", "sub/en", 0},
+      // The name in code page 437, as the trainer's prompt takes it.
+      {{"export", "--index", "Wörter"}, Command::kExport, "", "", "W\x94rter", {}},
+      {{"export", "--index=\xCE\xB2\xC3\x84"}, Command::kExport, "", "", "\xE1\x8E", {}},
+      {{"export", "--index", kLongest}, Command::kExport, "", "", kLongest, {}},
+      {{"export", "--index", kLongestNotAscii},
+       Command::kExport,
+       "",
+       "",
+       std::string(kIndexNameLimit, '\x84'),
+       {}},
   };
   for (const Case& c : cases) {
     const std::string where = testing::PrintToString(c.args);
@@ -68,6 +91,21 @@ TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
       {{"export", "--index"}, "„--index“ braucht den Namen einer Kartei"},
       {{"export", "a.txt"}, "überzähliges Argument „a.txt“"},
       {{"export", "-q"}, "unbekannte Option „-q“"},
+      // An index name keeps to the prompt's rules.
+      {{"export", "--index="}, "der Name der Kartei ist leer"},
+      {{"import", "a.txt", "--index", ""}, "der Name der Kartei ist leer"},
+      {{"export", "--index", kTooLong},
+       "der Name der Kartei hat 74 Zeichen; er darf höchstens 73 Zeichen lang sein"},
+      {{"export", "--index", kTooLongNotAscii},
+       "der Name der Kartei hat 74 Zeichen; er darf höchstens 73 Zeichen lang sein"},
+      {{"export", "--index", "W€rter"},
+       "im Namen der Kartei: „€“ (U+20AC) hat keinen Code in Codepage 437"},
+      {{"export", "--index", "W\xF6rter"},
+       "im Namen der Kartei: kein gültiges UTF-8 (Byte 0xF6 an Stelle 2 des Namens)"},
+      {{"export", "--index", "a\tb"},
+       "im Namen der Kartei: das Steuerzeichen U+0009 kann in keinem Namen stehen"},
+      {{"export", "--index", "a\xC2\x85"},
+       "im Namen der Kartei: (U+0085) hat keinen Code in Codepage 437"},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);

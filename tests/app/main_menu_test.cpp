@@ -8,7 +8,6 @@ namespace kiv {
 namespace {
 
 using test::Session;
-namespace keys = test::keys;
 
 class MainMenuTest : public ::testing::Test {
  protected:
@@ -23,7 +22,7 @@ class MainMenuTest : public ::testing::Test {
 };
 
 TEST_F(MainMenuTest, LinesWithoutCurrentCardAndCursorOnTheProposal) {
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   s.Run([&] { MainMenu(s.program); });
   // What the learner saw while the menu waited for the key.
   const ScreenImage& shown = s.terminal.presented();
@@ -56,7 +55,7 @@ TEST_F(MainMenuTest, LinesWithoutCurrentCardAndCursorOnTheProposal) {
 
 TEST_F(MainMenuTest, RemarkLineWithACurrentCard) {
   SelectCard(s.program.index, 0, MakeCard(*s.program.index.stacks[0], "Haus", "house", ""));
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   s.Run([&] { MainMenu(s.program); });
   const ScreenImage& shown = s.terminal.presented();
   std::string r18;
@@ -68,7 +67,7 @@ TEST_F(MainMenuTest, RemarkLineWithACurrentCard) {
 }
 
 TEST_F(MainMenuTest, RefusedKeysBeepAndChangeNothing) {
-  s.Press({keys::kUp, keys::F(1)}).Type("\x84x").Press(keys::kEnter);
+  s.Press({key::kUp, key::kF1}).Type("\x84x").Press(key::kEnter);
   EXPECT_EQ(Menu(), Session::kReturned);
   EXPECT_EQ(s.Tones(), std::vector<unsigned>(4, tone::kMenuUnknown));
   EXPECT_EQ(s.program.choice, '3');

@@ -83,21 +83,21 @@ class InFolder {
 };
 
 // One key of the stream, weighted towards what a learner does most.
-RawKey RandomKey(std::mt19937& random) {
+Key RandomKey(std::mt19937& random) {
   static constexpr std::string_view kMenu = "0123456EABF@LZOSW!";
   static constexpr std::string_view kText =
       "abcdefghijklmnopqrstuvwxyz ?*.,;()&\\\x81\x84\x94\xE1#";
-  static constexpr RawKey kEditing[] = {
-      keys::kEnter, keys::kEnter,    keys::kEnter,     keys::kEsc,  keys::kBackspace,
-      keys::kDel,   keys::kLeft,     keys::kRight,     keys::kHome, keys::kEnd,
-      keys::kIns,   keys::kCtrlLeft, keys::kCtrlRight, keys::kUp,   keys::kDown,
-      keys::F(1),   keys::F(3),      keys::F(7),       keys::F(9),  keys::kShiftF10};
+  static constexpr Key kEditing[] = {key::kEnter,     key::kEnter, key::kEnter, key::kEsc,
+                                     key::kBackspace, key::kDel,   key::kLeft,  key::kRight,
+                                     key::kHome,      key::kEnd,   key::kIns,   key::kCtrlLeft,
+                                     key::kCtrlRight, key::kUp,    key::kDown,  key::kF1,
+                                     key::kF3,        key::kF7,    key::kF9,    key::kShiftF10};
   const int kind = std::uniform_int_distribution<int>(0, 9)(random);
   auto pick = [&](auto&& from) {
     return from[std::uniform_int_distribution<std::size_t>(0, std::size(from) - 1)(random)];
   };
-  if (kind < 3) return RawKey::Char(static_cast<std::uint8_t>(pick(kMenu)));
-  if (kind < 7) return RawKey::Char(static_cast<std::uint8_t>(pick(kText)));
+  if (kind < 3) return Key::Char(static_cast<std::uint8_t>(pick(kMenu)));
+  if (kind < 7) return Key::Char(static_cast<std::uint8_t>(pick(kText)));
   return pick(kEditing);
 }
 

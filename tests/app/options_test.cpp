@@ -10,20 +10,20 @@ namespace {
 TEST(EditOptions, Cases) {
   const struct {
     const char* name;
-    std::vector<RawKey> keys;
+    std::vector<Key> keys;
     const char* input_mode;
   } cases[] = {
       // Typed letters arrive upper-cased and go before the present text.
-      {"a typed", {RawKey::Char('a'), keys::kEnter}, "AA#?:"},
-      {"emptied", {keys::kDel, keys::kEnter}, ""},
-      {"Esc keeps the text", {keys::kDel, RawKey::Char('-'), keys::kEsc}, "A#?:"},
+      {"a typed", {Key::Char('a'), key::kEnter}, "AA#?:"},
+      {"emptied", {key::kDel, key::kEnter}, ""},
+      {"Esc keeps the text", {key::kDel, Key::Char('-'), key::kEsc}, "A#?:"},
   };
   for (const auto& c : cases) {
     Learner l;
     l.Start().Type("o");
-    for (RawKey k : c.keys) l.s.Press(k);
+    for (Key k : c.keys) l.s.Press(k);
     ASSERT_EQ(l.Run(), kScriptExhausted) << c.name;
-    EXPECT_EQ(l.s.program.input_mode, c.input_mode) << c.name;
+    EXPECT_EQ(l.s.program.input_mode.text, c.input_mode) << c.name;
     EXPECT_FALSE(l.s.tk().editor.upper_case_input) << c.name;  // for this input only
   }
 }
@@ -39,8 +39,8 @@ TEST(EditOptions, PromptAndFieldInTheWorkWindow) {
 TEST(EditOptions, EmptyOptionsSwitchEveryFeatureOff) {
   Learner l;
   l.StackFile(2, "Hund\tdog\t\r\n");
-  l.Start().Type("o").Press(keys::kDel).Press(keys::kEnter);
-  l.s.Type("eHaus").Press(keys::kEnter).Type("house").Press(keys::kEnter);
+  l.Start().Type("o").Press(key::kDel).Press(key::kEnter);
+  l.s.Type("eHaus").Press(key::kEnter).Type("house").Press(key::kEnter);
   ASSERT_EQ(l.Run(), kScriptExhausted);
   // No entry number, no prompts: the question field is the first row.
   EXPECT_EQ(l.CardRow(6), "Haus");

@@ -16,7 +16,7 @@ namespace {
 // fresh folder (the name typed at the first prompt carries the path).
 struct Shell {
   ScriptedSession& TypeIndexName(std::string_view name = "dp") {
-    return s.Type(dir / std::string(name)).Press(keys::kEnter);
+    return s.Type(dir / std::string(name)).Press(key::kEnter);
   }
   int Run() {
     return s.Run([&] { RunProgram(s.program); });
@@ -33,7 +33,7 @@ struct ShellTest : ::testing::Test, Shell {
 
 TEST_F(ShellTest, EscAtTheFirstIndexPromptEndsWithNothingReadOrWritten) {
   WriteBytes(File(0), "Hund\tdog\t\r\n");
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"dp-0.kiv"});
   EXPECT_EQ(s.Text(2, 2, 12), "KIV = Kivado");
@@ -42,7 +42,7 @@ TEST_F(ShellTest, EscAtTheFirstIndexPromptEndsWithNothingReadOrWritten) {
 
 TEST_F(ShellTest, ConfirmedQuitSavesEveryStackAndResetsTheConsole) {
   WriteBytes(File(2), "Hund\tdog\t\r\nKatze\tcat\tTier\r\n");
-  TypeIndexName().Press(keys::kEsc).Press(keys::kEnter);
+  TypeIndexName().Press(key::kEsc).Press(key::kEnter);
   EXPECT_EQ(Run(), 0);
   for (int n = 0; n < kStackCount; ++n) EXPECT_TRUE(FindFile(s.files, File(n))) << n;
   EXPECT_EQ(ReadBytes(File(2)), "Hund\tdog\t\r\nKatze\tcat\tTier\r\n");
@@ -55,9 +55,9 @@ TEST_F(ShellTest, ConfirmedQuitSavesEveryStackAndResetsTheConsole) {
 }
 
 TEST_F(ShellTest, DeclinedOrCancelledQuitGoesOnWithoutSaving) {
-  TypeIndexName().Press(keys::kEsc).Type("n");  // declined
-  s.Press(keys::kEsc).Press(keys::kEsc);        // Esc at the question: yes, but cancelled
-  s.Type("!");                                  // accepted, does nothing
+  TypeIndexName().Press(key::kEsc).Type("n");  // declined
+  s.Press(key::kEsc).Press(key::kEsc);         // Esc at the question: yes, but cancelled
+  s.Type("!");                                 // accepted, does nothing
   EXPECT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"dp.kiv-lock"});  // nothing saved
   EXPECT_TRUE(s.Tones().empty());
@@ -82,20 +82,22 @@ TEST_F(ShellTest, AFailedSaveAtQuitAsksBeforeEndingWithoutIt) {
     const char* answer;
     int status;
   };
-  for (const Case& c : {Case{"j", 1}, Case{"n", 0}, Case{"\x1B", 0}}) {
+  // "n" is proposed: a Return typed ahead keeps the session. Esc only
+  // waits for the answer.
+  for (const Case& c : {Case{"j", 1}, Case{"n", 0}, Case{"\r", 0}, Case{"\x1Bn", 0}}) {
     Shell t;
     WriteBytes(t.File(2), "Hund\tdog\t\r\n");
     t.s.files.FailAt(FileStep::kWrite, 1, ENOSPC);  // stack 2's, the first with cards
-    t.TypeIndexName().Press(keys::kEsc).Press(keys::kEnter);
+    t.TypeIndexName().Press(key::kEsc).Press(key::kEnter);
     t.s.Type(c.answer);
-    t.s.Press(keys::kEsc).Press(keys::kEnter);  // quitting again, if asked
+    t.s.Press(key::kEsc).Press(key::kEnter);  // quitting again, if asked
     EXPECT_EQ(t.Run(), c.status) << c.answer;
     const std::string box = MessageText(t.s);
     if (c.status == 1) {
       const std::string file = t.File(2);
       EXPECT_NE(box.find("Stapel 2 wurde nicht gespeichert (" + file +
                          "): Der Datentr\x84ger ist voll. Keine Datei wurde ge\x84ndert." +
-                         "Ohne Speichern beenden?"),
+                         "Ohne Speichern beenden?(j/n):  [n]"),
                 std::string::npos)
           << box;
       EXPECT_EQ(t.s.report, "KIV: Stapel 2 wurde nicht gespeichert (" + file +
@@ -144,19 +146,20 @@ TEST_F(ShellTest, AShutdownInTheMiddleOfASaveSavesAgainWithoutDialogs) {
     }
   };
   TypeIndexName().Type("0");
-  s.Press(keys::kEsc).Type("s");  // gives the card up: it goes back into stack 0
+  s.Press(key::kEsc).Type("s");  // gives the card up: it goes back into stack 0
   EXPECT_EQ(Run(), 128 + SIGTERM);
   EXPECT_TRUE(signalled);
   EXPECT_EQ(ReadBytes(File(0)), "Katze\tcat\t\r\nHund\tdog\t\r\n");
   EXPECT_EQ(dir.Names().size(), 8u);  // seven stacks and the lock, nothing left over
 }
 
+// ... and the program ends with 1, as one that ended unsaved.
 TEST_F(ShellTest, AStackThatCannotBeSavedAtAHangUpIsNamedOnTheNormalScreen) {
   WriteBytes(File(3), "Hund\tdog\t\r\n");
   s.files.refused = {File(3)};
   TypeIndexName().Type("s");  // the output-name question for stack 3 waits
   s.terminal.PushSignal(SIGHUP);
-  EXPECT_EQ(Run(), 128 + SIGHUP);
+  EXPECT_EQ(Run(), 1);
   EXPECT_EQ(s.report, "KIV: Stapel 3 wurde nicht gespeichert (" + File(3) +
                           "): Fehler 13. Keine Datei wurde ge\xC3\xA4ndert.");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dp-3.kiv", "dp.kiv-lock"}));
@@ -175,7 +178,7 @@ TEST_F(ShellTest, AnEndSignalWhileLoadingSavesNothing) {
 
 TEST_F(ShellTest, SwitchWithEscReloadsTheIndexAndDropsChanges) {
   WriteBytes(File(1), "Haus\thouse\t\r\n");
-  TypeIndexName().Type("w").Press(keys::kEsc);
+  TypeIndexName().Type("w").Press(key::kEsc);
   ASSERT_EQ(Run(), kScriptExhausted);
   const Stack& one = *s.program.index.stacks[1];
   EXPECT_EQ(one.size, 1);
@@ -185,8 +188,8 @@ TEST_F(ShellTest, SwitchWithEscReloadsTheIndexAndDropsChanges) {
 }
 
 TEST_F(ShellTest, SpecialCharactersWorkOnlyAfterStartUp) {
-  TypeIndexName("#c").Type("w").Press(keys::kEnd).Press(keys::kBackspace).Type("#c");
-  s.Press(keys::kEnter);
+  TypeIndexName("#c").Type("w").Press(key::kEnd).Press(key::kBackspace).Type("#c");
+  s.Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(s.program.index.index_name, dir / "#\x87");  // the second "#c" became ç
 }
@@ -200,15 +203,14 @@ TEST_F(ShellTest, StartUpLeavesTheSettingsTheProgramRunsWith) {
   EXPECT_EQ(tk.allowed_chars.count(), 224u);
   EXPECT_FALSE(tk.allowed_chars.test(31));
   EXPECT_EQ(tk.editor.escape_table.size(), 109u);
-  EXPECT_EQ(s.program.input_mode, "A#?:");
-  EXPECT_FALSE(s.program.starting_up);
+  EXPECT_EQ(s.program.input_mode.text, "A#?:");
   EXPECT_TRUE(s.program.matcher.collapse_blanks);
   EXPECT_EQ(s.program.matcher.fold_table[0xF5], 'I');
   EXPECT_TRUE(MatchesPattern(s.program.matcher, "z. B.", "zum Beispiel", true));
 }
 
 TEST_F(ShellTest, UnknownChoiceGetsTheErrorBox) {
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   s.program.choice = 'X';
   EXPECT_EQ(s.Run([&] { Dispatch(s.program); }), Session::kReturned);
   EXPECT_EQ(s.Text(15, 51, 29), "Mit dieser Antwort kann ich n");

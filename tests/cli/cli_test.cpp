@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cards/index_lock.h"
+#include "platform/text_file.h"
 #include "tests/support/faulty_file_system.h"
 
 namespace kiv {
@@ -107,6 +108,13 @@ TEST(CliTest, AWrongCallIsOneLineOnStandardErrorAndStatus2) {
       {{"import"}, "kiv: import braucht die Datei, aus der die Karten kommen. Aufruf:"},
       {{"import", "a.txt", "--stack", "7"}, "kiv: „7“ ist kein Stapel von 0 bis 6. Aufruf:"},
       {{"export", "a.txt"}, "kiv: überzähliges Argument „a.txt“. Aufruf:"},
+      // An index name keeps to the rules of the trainer's prompt.
+      {{"import", "a.txt", "--index", ""}, "kiv: der Name der Kartei ist leer. Aufruf:"},
+      {{"export", "--index=" + std::string(74, 'n')},
+       "kiv: der Name der Kartei hat 74 Zeichen; er darf höchstens 73 Zeichen lang sein. "
+       "Aufruf:"},
+      {{"import", "a.txt", "--index", "W€rter"},
+       "kiv: im Namen der Kartei: „€“ (U+20AC) hat keinen Code in Codepage 437. Aufruf:"},
       {{"gibtsnicht"}, "kiv: Den Ordner „gibtsnicht“ gibt es nicht."},
       {{"a.txt"}, "kiv: „a.txt“ ist kein Ordner."},
   };
@@ -240,6 +248,34 @@ TEST(CliTest, ImportIntoAnotherIndexAndStackAddsToWhatIsThere) {
                                       "en-5.kiv", "en-6.kiv", "en.kiv-lock", "neu.txt"}));
 }
 
+// A name typed at the trainer's prompt is code page 437, and its files have
+// the UTF-8 of its glyphs; the command line takes the name as the prompt
+// does, so both name the same files.
+TEST(CliTest, ANonAsciiIndexNameNamesTheFilesOfTheTrainersIndex) {
+  TempFolder here;
+  WriteBytes(here / "um.txt", "Haus\thouse\t\t2\n");
+  const Result imported = Kiv(here.path(), {"import", "um.txt", "--index", "Wörter"});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  std::vector<std::string> names;
+  for (int n = 0; n < 7; ++n) names.push_back("Wörter-" + std::to_string(n) + ".kiv");
+  names.push_back("Wörter.kiv-lock");
+  names.push_back("um.txt");
+  EXPECT_EQ(here.Names(), names);
+  PosixFileSystem fs;
+  EXPECT_TRUE(FindFile(fs, here / "W\x94rter-2.kiv"));  // as the trainer looks for it
+  EXPECT_EQ(ReadBytes(here / "Wörter-2.kiv"), "Haus\thouse\t\r\n");
+
+  const Result exported = Kiv(here.path(), {"export", "--index=Wörter"});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out, "Haus\thouse\t\t2\n");
+  // Messages name the files as the system does.
+  std::filesystem::remove(here / "Wörter-5.kiv");
+  std::filesystem::create_directory(here / "Wörter-5.kiv");
+  const Result refused = Kiv(here.path(), {"export", "--index", "Wörter"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "kiv: Die Stapeldatei „Wörter-5.kiv“ ist ein Ordner.\n");
+}
+
 TEST(CliTest, TenThousandLinesTwiceGiveEveryCardTwice) {
   TempFolder here;
   std::string file;
@@ -263,12 +299,12 @@ TEST(CliTest, TenThousandLinesTwiceGiveEveryCardTwice) {
   EXPECT_EQ(StackFiles(here), expected);
 }
 
-// Stack files with every code from 1 to 255 in each text that may hold it,
+// Stack files with every code from 0 to 255 in each text that may hold it,
 // as the trainer writes them; stack 5 is empty.
 std::vector<std::string> EveryCodeIndex() {
   constexpr int kUsed[] = {0, 1, 2, 3, 4, 6};
   std::vector<std::string> stacks(7);
-  for (int code = 1; code < 256; ++code) {
+  for (int code = 0; code < 256; ++code) {
     const char c = static_cast<char>(code);
     const bool in_question = code != '\t' && code != '\r' && code != 0x1A;
     const bool in_remark = code != '\r' && code != 0x1A;
@@ -297,7 +333,8 @@ TEST(CliTest, ExportThenImportGivesTheSameStackFiles) {
   }
   const std::vector<std::string> lines = Lines(exported.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "Frage ♠\tAntwort ♠\tBemerkung ♠♠\t0");  // code 6
+  EXPECT_EQ(lines[0], "Frage ␀\tAntwort ␀\tBemerkung ␀␀\t0");  // code 0
+  EXPECT_EQ(lines[1], "Frage ♠\tAntwort ♠\tBemerkung ♠♠\t0");  // code 6
 
   TempFolder to;
   WriteBytes(to / "export.txt", exported.out);

@@ -25,7 +25,7 @@ class DrillTest : public ::testing::Test {
 };
 
 TEST_F(DrillTest, ExactAnswerClimbsOneStack) {
-  Drill('2').Type("dog").Press(keys::kEnter);
+  Drill('2').Type("dog").Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_NE(l.s.Row(5).find(" Karte aus Stapel 2 "), std::string::npos);
   EXPECT_EQ(Row(kQuestionRow),
@@ -50,23 +50,23 @@ TEST_F(DrillTest, ExactAnswerClimbsOneStack) {
 TEST_F(DrillTest, GivingUpShowsTheCardAndSendsItToStackZero) {
   const struct {
     const char* name;
-    std::vector<RawKey> keys;
+    std::vector<Key> keys;
     std::vector<std::string> rows;  // from the row below the question
   } cases[] = {
-      {"Return on the empty field", {keys::kEnter}, {"", "Hund", "dog"}},
-      {"Esc on the first input", {keys::kEsc}, {"", "Hund", "dog"}},
+      {"Return on the empty field", {key::kEnter}, {"", "Hund", "dog"}},
+      {"Esc on the first input", {key::kEsc}, {"", "Hund", "dog"}},
       {"wrong, then the offered text unchanged",
-       {RawKey::Char('c'), RawKey::Char('a'), RawKey::Char('t'), keys::kEnter, keys::kEnter},
+       {Key::Char('c'), Key::Char('a'), Key::Char('t'), key::kEnter, key::kEnter},
        {"cat", "Das stimmt leider nicht.", "cat", "Hund", "dog"}},
       {"wrong, then Esc",
-       {RawKey::Char('x'), keys::kEnter, keys::kEsc},
+       {Key::Char('x'), key::kEnter, key::kEsc},
        {"x", "Das stimmt leider nicht.", "x", "Hund", "dog"}},
   };
   for (const auto& c : cases) {
     Learner fresh;
     fresh.StackFile(2, "Hund\tdog\t\r\nKatze\tcat\t\r\n");
     fresh.Start().Type("2");
-    for (RawKey k : c.keys) fresh.s.Press(k);
+    for (Key k : c.keys) fresh.s.Press(k);
     ASSERT_EQ(fresh.Run(), kScriptExhausted) << c.name;
     for (std::size_t i = 0; i < c.rows.size(); ++i)
       EXPECT_EQ(fresh.CardRow(kQuestionRow + 1 + static_cast<int>(i)), c.rows[i]) << c.name << i;
@@ -82,7 +82,7 @@ TEST_F(DrillTest, GivingUpShowsTheCardAndSendsItToStackZero) {
 }
 
 TEST_F(DrillTest, WrongThenExactStillCountsAsKnown) {
-  Drill('2').Type("cat").Press(keys::kEnter).Press(keys::kDel).Type("dog").Press(keys::kEnter);
+  Drill('2').Type("cat").Press(key::kEnter).Press(key::kDel).Type("dog").Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(Row(7), "cat");
   EXPECT_EQ(Row(8), "Das stimmt leider nicht.");
@@ -94,7 +94,7 @@ TEST_F(DrillTest, WrongThenExactStillCountsAsKnown) {
 
 TEST_F(DrillTest, PunctuationAndSpacingAreForgivenWithoutPraise) {
   l.StackFile(4, "Wie geht's?\thow are you?\t\r\n");
-  Drill('4').Type("how  are you").Press(keys::kEnter);
+  Drill('4').Type("how  are you").Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(Row(8), "Das k\x94nnen wir gelten lassen.");
   EXPECT_EQ(Row(9), "");  // no "Gut gemacht!"
@@ -103,9 +103,9 @@ TEST_F(DrillTest, PunctuationAndSpacingAreForgivenWithoutPraise) {
 }
 
 TEST_F(DrillTest, NearMissMustBeTypedExactly) {
-  Drill('2').Type("Dog").Press(keys::kEnter);
+  Drill('2').Type("Dog").Press(key::kEnter);
   // The offered text comes back; the learner corrects its first letter.
-  l.s.Press(keys::kDel).Type("dog").Press(keys::kEnter);
+  l.s.Press(key::kDel).Type("dog").Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(Row(7), "Dog");
   // The message fills the window's width: the console wraps behind it, and
@@ -118,7 +118,7 @@ TEST_F(DrillTest, NearMissMustBeTypedExactly) {
 }
 
 TEST_F(DrillTest, NearMissOfferedAgainThenGivenUp) {
-  Drill('2').Type("Dog").Press(keys::kEnter).Press(keys::kEnter);
+  Drill('2').Type("Dog").Press(key::kEnter).Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(Row(8), "fast richtig - bitte gib die Antwort genau ein.");
   EXPECT_EQ(Row(10), "Dog");  // offered again below the message
@@ -130,7 +130,7 @@ TEST_F(DrillTest, TheRemarkQuestionDecides) {
   for (const char answer : {'j', 'n'}) {
     Learner fresh;
     fresh.StackFile(1, "Haus\thouse\tdas Haus\r\nBaum\ttree\t\r\n");
-    fresh.Start().Type("1house").Press(keys::kEnter).Type(std::string(1, answer));
+    fresh.Start().Type("1house").Press(key::kEnter).Type(std::string(1, answer));
     ASSERT_EQ(fresh.Run(), kScriptExhausted);
     EXPECT_EQ(fresh.CardRow(8), "H\x84ttest Du die Bemerkung:");
     EXPECT_EQ(fresh.CardRow(9), "das Haus");
@@ -153,7 +153,7 @@ TEST_F(DrillTest, TheRemarkQuestionDecides) {
 
 TEST_F(DrillTest, StackSixKeepsItsKnownCard) {
   l.StackFile(6, "eins\tone\t\r\nzwei\ttwo\t\r\n");
-  Drill('6').Type("one").Press(keys::kEnter);
+  Drill('6').Type("one").Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(Row(8), "Gut gemacht!");
   EXPECT_EQ(l.Order(6), (std::vector<std::string>{"zwei", "eins"}));  // eins is current
@@ -163,7 +163,7 @@ TEST_F(DrillTest, StackSixKeepsItsKnownCard) {
 
 TEST_F(DrillTest, TheOnlyCardOfStackZeroGivenUpStaysThere) {
   l.StackFile(0, "Tag\tday\t\r\n");
-  Drill('0').Press(keys::kEnter);
+  Drill('0').Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(l.Order(0), std::vector<std::string>{"Tag"});
   EXPECT_EQ(l.stack(0).not_known, 1);
@@ -172,7 +172,7 @@ TEST_F(DrillTest, TheOnlyCardOfStackZeroGivenUpStaysThere) {
 TEST_F(DrillTest, GivenUpCardsReturnAfterTheRestOfStackZero) {
   l.StackFile(0, "a\t1\t\r\nb\t2\t\r\nc\t3\t\r\n");
   // Stack 0 hands out a; a given-up card of stack 2 comes after a.
-  Drill('0').Type("1").Press(keys::kEnter).Type("2").Press(keys::kEnter);
+  Drill('0').Type("1").Press(key::kEnter).Type("2").Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(l.Order(0), (std::vector<std::string>{"b", "c", "Hund"}));
   EXPECT_EQ(l.Order(1), std::vector<std::string>{"a"});
@@ -189,7 +189,7 @@ TEST_F(DrillTest, EmptyStackShowsOnlyTheErrorBox) {
 TEST_F(DrillTest, EmptyStoredAnswerDoesNotTrapTheLearner) {
   l.StackFile(4, "nur Frage\r\n");
   // Return for the box about the missing TAB, then Return on the empty field.
-  l.Start().Press(keys::kEnter).Type("4").Press(keys::kEnter);
+  l.Start().Press(key::kEnter).Type("4").Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(l.stack(0).size, 1);
   EXPECT_EQ(l.stack(4).not_known, 1);
@@ -197,7 +197,7 @@ TEST_F(DrillTest, EmptyStoredAnswerDoesNotTrapTheLearner) {
 
 TEST_F(DrillTest, StoredControlBytesAreShownAsGlyphs) {
   l.StackFile(4, "a\x1b[2Jb\tx\x07y\t\r\n");
-  Drill('4').Press(keys::kEnter);
+  Drill('4').Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(Row(kQuestionRow),
             "Bitte \x81"
@@ -211,7 +211,7 @@ TEST_F(DrillTest, TheQuestionStaysWhileAnswersScroll) {
   // Twelve wrong answers, each clearing the offered one first: 24 rows below
   // the question in an area of 17.
   for (char c = 'a'; c < 'a' + 12; ++c)
-    l.s.Type(std::string(1, c)).Press(keys::kEnter).Press(keys::kDel);
+    l.s.Type(std::string(1, c)).Press(key::kEnter).Press(key::kDel);
   ASSERT_EQ(Run(), kScriptExhausted);
   EXPECT_EQ(Row(kQuestionRow),
             "Bitte \x81"
@@ -223,12 +223,12 @@ TEST_F(DrillTest, TheQuestionStaysWhileAnswersScroll) {
 
 // The options that change a drill, set directly on a started program.
 TEST_F(DrillTest, BareQuestionAndDividerFollowTheOptions) {
-  l.Start().Press(keys::kEnter);
+  l.Start().Press(key::kEnter);
   const int status = l.s.Run([&] {
     Program& p = l.s.program;
     InitialiseServices(p);
     StartUp(p);
-    p.input_mode = "-";
+    p.input_mode.text = "-";
     DrillCard(DrillScope{p.ui, p.matcher, p.index, p.input_mode}, 2);
   });
   ASSERT_EQ(status, Session::kReturned);

@@ -39,7 +39,7 @@ const Case kCases[] = {
 
 TEST(ChooseNextStack, Table) {
   for (const Case& c : kCases)
-    EXPECT_EQ(ChooseNextStack(c.sizes, c.input_mode, c.choice), c.proposal) << c.name;
+    EXPECT_EQ(ChooseNextStack(c.sizes, InputMode{c.input_mode}, c.choice), c.proposal) << c.name;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ TEST(Cp437TransliterationTest, EachCharacterTakesItsCodeItsNearestFormOrNone) {
        {},
        {}},
       {"\a\t\x1b", "\a\t\x1b", {}, {}},
+      {"a␀b", std::string("a\0b", 3), {}, {}},
       // Typographic characters.
       {"“Zitat” „unten“ ‚halb‘ ’s",
        "\"Zitat\" \"unten\" 'halb' 's",

@@ -24,7 +24,7 @@ class Learner {
   std::string File(int n) const { return dir / ("dp-" + std::to_string(n) + ".kiv"); }
 
   // Types the index name at the first prompt.
-  ScriptedSession& Start() { return s.Type(dir / "dp").Press(keys::kEnter); }
+  ScriptedSession& Start() { return s.Type(dir / "dp").Press(key::kEnter); }
   // Runs the program over the queued keys; gives the status it ended with
   // (kScriptExhausted when the keys ran out in the middle of the run).
   int Run() {

@@ -8,14 +8,17 @@
 #include <functional>
 #include <initializer_list>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/program_exit.h"
 #include "platform/file_system.h"
+#include "platform/key_decoder.h"
 #include "platform/scripted_terminal.h"
 #include "tui/console.h"
+#include "tui/keys.h"
 #include "tui/toolkit.h"
 
 namespace kiv {
@@ -29,30 +32,23 @@ inline void PrintTo(Key k, std::ostream* os) {
 
 namespace kiv::test {
 
-// Named keys as the terminal delivers them.
-namespace keys {
-inline constexpr RawKey kEnter = RawKey::Char(13);
-inline constexpr RawKey kEsc = RawKey::Char(27);
-inline constexpr RawKey kBackspace = RawKey::Char(8);
-inline constexpr RawKey kCtrlC = RawKey::Char(3);
-inline constexpr RawKey kBreak = RawKey::Break();
-inline constexpr RawKey F(int n) {
-  return RawKey::Extended(static_cast<std::uint8_t>(n <= 10 ? 58 + n : 122 + n));
+// The terminal's key that ReadKeyCode turns into k: a character as it is,
+// an extended key by the scan code that folds to it (Ctrl-PgUp for 26, a key
+// without a PC code for 12). Tests name their keys by Key (key::), as the
+// dialogs do.
+inline RawKey RawKeyFor(Key k) {
+  if (!k.extended) return RawKey::Char(k.code);
+  if (k.code >= 128) return RawKey::Extended(static_cast<std::uint8_t>(k.code - 128));
+  switch (k.code) {
+    case 3:
+      return RawKey::Extended(3);  // the NUL key
+    case 12:
+      return RawKey::Extended(kUnmappedScan);
+    case 26:
+      return RawKey::Extended(132);  // Ctrl-PgUp
+  }
+  throw std::logic_error("no terminal key gives the extended code " + std::to_string(k.code));
 }
-inline constexpr RawKey kShiftF3 = RawKey::Extended(86);
-inline constexpr RawKey kShiftF10 = RawKey::Extended(93);
-inline constexpr RawKey kHome = RawKey::Extended(71);
-inline constexpr RawKey kUp = RawKey::Extended(72);
-inline constexpr RawKey kLeft = RawKey::Extended(75);
-inline constexpr RawKey kRight = RawKey::Extended(77);
-inline constexpr RawKey kEnd = RawKey::Extended(79);
-inline constexpr RawKey kDown = RawKey::Extended(80);
-inline constexpr RawKey kIns = RawKey::Extended(82);
-inline constexpr RawKey kDel = RawKey::Extended(83);
-inline constexpr RawKey kCtrlLeft = RawKey::Extended(115);
-inline constexpr RawKey kCtrlRight = RawKey::Extended(116);
-inline constexpr RawKey kAltT = RawKey::Extended(20);
-}  // namespace keys
 
 // What the learner does and sees, whatever program part the console and the
 // toolkit belong to.
@@ -68,12 +64,12 @@ class ScriptedSession {
     for (char c : chars) terminal.Push(RawKey::Char(static_cast<std::uint8_t>(c)));
     return *this;
   }
-  ScriptedSession& Press(RawKey key) {
-    terminal.Push(key);
+  ScriptedSession& Press(Key key) {
+    terminal.Push(RawKeyFor(key));
     return *this;
   }
-  ScriptedSession& Press(std::initializer_list<RawKey> keys) {
-    for (RawKey k : keys) terminal.Push(k);
+  ScriptedSession& Press(std::initializer_list<Key> keys) {
+    for (Key k : keys) Press(k);
     return *this;
   }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kiv {
 namespace {
 
@@ -81,6 +83,64 @@ TEST(Cp437Test, FileNamesGoToTheSystemInUtf8AndComeBackForTheScreen) {
       {"\xE1", "\xCE\xB2"},  // Greek beta looks like sharp s
   };
   for (const Case& c : from_the_system) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.cp437;
+}
+
+TEST(Cp437Test, EveryCodeComesBackFromItsUtf8) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  // Long runs of printable ASCII around the rest, as in most texts.
+  const std::string text = std::string(20, 'a') + all + std::string(9, 'z') + all;
+  const std::string utf8 = Cp437ToUtf8(text);
+  EXPECT_EQ(utf8.substr(20, 3), "\xE2\x90\x80");            // code 0: the symbol for null
+  EXPECT_EQ(std::count(utf8.begin(), utf8.end(), ' '), 2);  // only code 32 is a blank
+  std::string buffer(3 * text.size(), '\0');
+  EXPECT_EQ(std::string(buffer.data(), AppendUtf8(buffer.data(), text)), utf8);
+  std::string back;
+  EXPECT_EQ(Utf8ToCp437(utf8, Cp437Form::kText, NoCodeRule::kRefuse, back), std::nullopt);
+  EXPECT_EQ(back, text);
+}
+
+TEST(Cp437Test, FromUtf8TheCallerChoosesTheFormAndWhatHasNoCode) {
+  using enum Cp437Form;
+  using Kind = Cp437Fault::Kind;
+  struct Case {
+    std::string_view utf8;
+    Cp437Form form;
+    std::string_view refused;  // kRefuse: what comes before the fault
+    std::optional<Cp437Fault> fault;
+    std::string_view marked;  // kMark
+  };
+  const Case cases[] = {
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       kText,
+       "Gr\x94\xE1"
+       "e",
+       {},
+       "Gr\x94\xE1"
+       "e"},
+      {"a\tb\r\x01\x7F", kText, "a\tb\r\x01\x7F", {}, "a\tb\r\x01\x7F"},
+      {"a\tb", kName, "a", Cp437Fault{Kind::kNoCode, 1, 1, U'\t'}, "a?b"},
+      {"x\x7F", kName, "x", Cp437Fault{Kind::kNoCode, 1, 1, 0x7F}, "x?"},
+      {"\xE2\x90\x80!", kText, std::string_view("\0!", 2), {}, std::string_view("\0!", 2)},
+      {"\xE2\x90\x80!", kName, "", Cp437Fault{Kind::kNoCode, 0, 3, 0x2400}, "?!"},
+      {"E\xE2\x82\xACuro", kText, "E", Cp437Fault{Kind::kNoCode, 1, 3, 0x20AC}, "E?uro"},
+      {"ab\xFF"
+       "c",
+       kName, "ab", Cp437Fault{Kind::kNotUtf8, 2, 1, 0}, "ab?c"},
+      {"ab\xE2\x82x", kText, "ab", Cp437Fault{Kind::kNotUtf8, 2, 2, 0}, "ab?x"},
+      {"ab\xC3", kText, "ab", Cp437Fault{Kind::kNotUtf8, 2, 1, 0}, "ab?"},
+      {"\xCE\xB2\xE2\x84\xA6", kName, "\xE1\xEA", {}, "\xE1\xEA"},  // look-alikes
+  };
+  for (const Case& c : cases) {
+    std::string refused = "vor:";
+    EXPECT_EQ(Utf8ToCp437(c.utf8, c.form, NoCodeRule::kRefuse, refused), c.fault) << c.utf8;
+    EXPECT_EQ(refused, "vor:" + std::string(c.refused)) << c.utf8;
+    std::string marked;
+    EXPECT_EQ(Utf8ToCp437(c.utf8, c.form, NoCodeRule::kMark, marked), std::nullopt) << c.utf8;
+    EXPECT_EQ(marked, c.marked) << c.utf8;
+    if (c.form == kName) EXPECT_EQ(Utf8ToCp437(c.utf8), c.marked) << c.utf8;
+  }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@ namespace kiv {
 namespace {
 
 using test::ToolkitSession;
-namespace keys = test::keys;
 
 using Tones = std::vector<unsigned>;
 
@@ -38,7 +37,7 @@ CharSet DefaultAllowedChars() {
 }
 
 TEST_F(DialogsTest, MessageBoxShowsTitleTextAndWaitsForEnterOnly) {
-  s.Press({keys::kEsc, RawKey::Char(' '), keys::F(1), keys::kEnter});
+  s.Press({key::kEsc, Key::Char(' '), key::kF1, key::kEnter});
   EXPECT_EQ(Run([&] { ShowMessage(s.ui(), " Meldung ", "Karte nicht gefunden."); }),
             ToolkitSession::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
@@ -56,12 +55,12 @@ TEST_F(DialogsTest, MessageBoxShowsTitleTextAndWaitsForEnterOnly) {
 }
 
 TEST_F(DialogsTest, MessageBoxKeepsWaitingWithoutEnter) {
-  s.Press({keys::kEsc, RawKey::Char(' ')});
+  s.Press({key::kEsc, Key::Char(' ')});
   EXPECT_EQ(Run([&] { ShowMessage(s.ui(), " Meldung ", "x"); }), kScriptExhausted);
 }
 
 TEST_F(DialogsTest, ErrorBoxHasItsTitleAndBreaksLinesAtCrLf) {
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   Run([&] { ShowError(s.ui(), "Erste Zeile\r\nzweite Zeile"); });
   EXPECT_EQ(s.Text(14, 60, 8), " Fehler ");  // (30 - 8) div 2 = column 11
   EXPECT_EQ(Interior(1), Pad("Erste Zeile", 29));
@@ -70,7 +69,7 @@ TEST_F(DialogsTest, ErrorBoxHasItsTitleAndBreaksLinesAtCrLf) {
 }
 
 struct YesNoCase {
-  std::vector<RawKey> keys;
+  std::vector<Key> keys;
   bool yes;
   bool cancelled;
   std::string echoed;  // what the answer row shows after the prompt
@@ -79,29 +78,30 @@ struct YesNoCase {
 
 TEST_F(DialogsTest, AskYesNoAnswers) {
   const std::vector<YesNoCase> cases = {
-      {{keys::kEnter}, true, false, "j", {}},
-      {{RawKey::Char('n')}, false, false, "n", {}},
-      {{RawKey::Char('N')}, false, false, "N", {}},
-      {{RawKey::Char('0')}, false, false, "0", {}},
-      {{RawKey::Char('y')}, true, false, "y", {}},
-      {{RawKey::Char('Y')}, true, false, "Y", {}},
-      {{RawKey::Char('1')}, true, false, "1", {}},
-      {{RawKey::Char('J')}, true, false, "J", {}},
-      {{RawKey::Char('x'), keys::F(2), RawKey::Char('n')},
+      {{key::kEnter}, true, false, "j", {}},
+      {{Key::Char('n')}, false, false, "n", {}},
+      {{Key::Char('N')}, false, false, "N", {}},
+      {{Key::Char('0')}, false, false, "0", {}},
+      {{Key::Char('y')}, true, false, "y", {}},
+      {{Key::Char('Y')}, true, false, "Y", {}},
+      {{Key::Char('1')}, true, false, "1", {}},
+      {{Key::Char('J')}, true, false, "J", {}},
+      {{Key::Char('x'), Key::Extended(188) /* F2 */, Key::Char('n')},
        false,
        false,
        "n",
        {tone::kRefused, tone::kRefused}},
       // The character that shares Shift-F10's code is no key.
-      {{RawKey::Char(key::kShiftF10.code), RawKey::Char('n')}, false, false, "n", {tone::kRefused}},
-      {{keys::kEsc}, true, true, "\x1B", {}},
+      {{Key::Char(key::kShiftF10.code), Key::Char('n')}, false, false, "n", {tone::kRefused}},
+      {{key::kEsc}, true, true, "\x1B", {}},
   };
   for (const YesNoCase& c : cases) {
     ToolkitSession t;
     t.WithToolkitDefaults();
-    for (RawKey k : c.keys) t.Press(k);
+    for (Key k : c.keys) t.Press(k);
     YesNoAnswer answer{!c.yes};
-    EXPECT_EQ(t.Run([&] { answer = AskYesNo(t.ui(), "Wirklich?"); }), ToolkitSession::kReturned);
+    EXPECT_EQ(t.Run([&] { answer = AskYesNo(t.ui(), "Wirklich?", true); }),
+              ToolkitSession::kReturned);
     EXPECT_EQ(answer.yes, c.yes) << c.echoed;
     EXPECT_EQ(answer.cancelled, c.cancelled) << c.echoed;
     EXPECT_EQ(t.Text(14, 60, 7), " Frage ");  // (30 - 7) div 2 = column 11
@@ -120,16 +120,16 @@ TEST_F(DialogsTest, AskYesNoAnswers) {
 }
 
 TEST_F(DialogsTest, CtrlCInADialogEndsTheProgramAndGivesBackTheAcceptedSet) {
-  s.Press(keys::kCtrlC);
-  EXPECT_EQ(Run([&] { AskYesNo(s.ui(), "Wirklich?"); }), 0);
+  s.Press(key::kCtrlC);
+  EXPECT_EQ(Run([&] { AskYesNo(s.ui(), "Wirklich?", true); }), 0);
   EXPECT_EQ(s.report, "");
   EXPECT_EQ(s.tk().allowed_chars, DefaultAllowedChars());
 }
 
 TEST_F(DialogsTest, ShiftF10InAskYesNoClearsTheBoxAndKeepsTheDefault) {
-  s.Press(keys::kShiftF10);
+  s.Press(key::kShiftF10);
   YesNoAnswer answer{false};
-  Run([&] { answer = AskYesNo(s.ui(), "Wirklich?"); });
+  Run([&] { answer = AskYesNo(s.ui(), "Wirklich?", true); });
   EXPECT_TRUE(answer.yes);
   EXPECT_FALSE(answer.cancelled);
   for (int r = 1; r <= 9; ++r) EXPECT_EQ(Interior(r), Pad("", 29)) << r;
@@ -139,11 +139,11 @@ TEST_F(DialogsTest, ShiftF10InAskYesNoClearsTheBoxAndKeepsTheDefault) {
 
 TEST_F(DialogsTest, QuitQuestion) {
   struct Case {
-    RawKey key;
+    Key key;
     bool quit;
   };
-  for (const Case& c : {Case{RawKey::Char('j'), true}, Case{keys::kEnter, true},
-                        Case{RawKey::Char('n'), false}, Case{keys::kEsc, false}}) {
+  for (const Case& c : {Case{Key::Char('j'), true}, Case{key::kEnter, true},
+                        Case{Key::Char('n'), false}, Case{key::kEsc, false}}) {
     ToolkitSession t;
     t.WithToolkitDefaults();
     t.Press(c.key);
@@ -175,7 +175,7 @@ class ChoicePromptTest : public DialogsTest {
 };
 
 TEST_F(ChoicePromptTest, EnterTakesTheBracketedKeyAndTheAnswerStandsOnTheAnswerColumn) {
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   EXPECT_EQ(Ask("Weiter? [w]"), Key::Char('w'));
   EXPECT_EQ(s.Text(1, 1, 11), "Weiter? [w]");
   EXPECT_EQ(s.Text(1, 12, 43), Pad("", 43));
@@ -188,29 +188,29 @@ TEST_F(ChoicePromptTest, EnterTakesTheBracketedKeyAndTheAnswerStandsOnTheAnswerC
 }
 
 TEST_F(ChoicePromptTest, WithoutDefaultEnterWaitsSilentlyAndOtherKeysBeep) {
-  s.Press({keys::kEnter, RawKey::Char('x'), keys::kDel, RawKey::Char('b')});
+  s.Press({key::kEnter, Key::Char('x'), key::kDel, Key::Char('b')});
   EXPECT_EQ(Ask("Was? "), Key::Char('b'));
   EXPECT_EQ(s.Tones(), (Tones{tone::kRefused, tone::kRefused}));
 }
 
 TEST_F(ChoicePromptTest, EscSetsCancelledAndEndsOnlyWhenAllowed) {
-  s.Press({keys::kEsc, RawKey::Char('a')});
+  s.Press({key::kEsc, Key::Char('a')});
   EXPECT_EQ(Ask("Was? "), Key::Char('a'));
   EXPECT_TRUE(last.cancelled);
   EXPECT_EQ(s.Tones(), Tones{});
 
   s.tk().allowed_chars.set(key::kEsc.code);
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Ask("Was? "), key::kEsc);
   EXPECT_TRUE(last.cancelled);
 
-  s.Press(RawKey::Char('a'));
+  s.Press(Key::Char('a'));
   Ask("Was? ");
   EXPECT_FALSE(last.cancelled);
 }
 
 TEST_F(ChoicePromptTest, F1ShowsTheHelpAndTakesTheAnswerBelowIt) {
-  s.Press({keys::F(1), RawKey::Char('a')});
+  s.Press({key::kF1, Key::Char('a')});
   EXPECT_EQ(Ask("Was? ", "Hilfe zu a und b"), Key::Char('a'));
   EXPECT_EQ(s.Text(2, 1, 17), "Hilfe zu a und b ");
   EXPECT_EQ(s.Text(3, 1, 21), " F1  --> diese Info  ");
@@ -223,7 +223,7 @@ TEST_F(ChoicePromptTest, F1ShowsTheHelpAndTakesTheAnswerBelowIt) {
 // it is.
 TEST_F(ChoicePromptTest, ACharacterIsNeverTakenForAKeyNorAKeyForACharacter) {
   s.tk().allowed_chars.set(key::kF1.code).set(0x94);
-  s.Press({keys::kAltT, RawKey::Char(key::kF1.code)});  // Alt-T has the code of the accepted ö
+  s.Press({Key::Extended(0x94), Key::Char(key::kF1.code)});  // Alt-T has the code of the accepted ö
   EXPECT_EQ(Ask("Was? ", "Hilfe"), Key::Char(key::kF1.code));
   EXPECT_EQ(s.Text(1, 55, 1), "\xBB");
   EXPECT_EQ(s.Row(2), Pad("", 80));  // no help
@@ -231,7 +231,7 @@ TEST_F(ChoicePromptTest, ACharacterIsNeverTakenForAKeyNorAKeyForACharacter) {
 }
 
 TEST_F(ChoicePromptTest, F1WithEmptyHelpWritesAnEmptyRow) {
-  s.Press({keys::F(1), RawKey::Char('a')});
+  s.Press({key::kF1, Key::Char('a')});
   Ask("Was? ");
   EXPECT_EQ(s.Row(2), Pad("", 80));
   EXPECT_EQ(s.Text(3, 1, 20), " F1  --> diese Info ");
@@ -239,7 +239,7 @@ TEST_F(ChoicePromptTest, F1WithEmptyHelpWritesAnEmptyRow) {
 }
 
 TEST_F(ChoicePromptTest, PromptIsCutTo72Characters) {
-  s.Press(RawKey::Char('a'));
+  s.Press(Key::Char('a'));
   Ask(std::string(80, 'p') + "[w]");
   EXPECT_EQ(s.Text(1, 56, 18), std::string(17, 'p') + " ");
   EXPECT_EQ(s.Text(1, 55, 1), "a");
@@ -247,7 +247,7 @@ TEST_F(ChoicePromptTest, PromptIsCutTo72Characters) {
 
 TEST_F(DialogsTest, YesNoPromptHasNoDefaultAndEscOnlyMarksCancelled) {
   s.console().SetWindow(1, 1, 80, 25);
-  s.Press({keys::kEnter, keys::kEsc, RawKey::Char('x'), RawKey::Char('y')});
+  s.Press({key::kEnter, key::kEsc, Key::Char('x'), Key::Char('y')});
   YesNoAnswer answer{false};
   EXPECT_EQ(Run([&] { answer = YesNoPrompt(s.ui(), "Sicher? ", ""); }), ToolkitSession::kReturned);
   EXPECT_TRUE(answer.yes);
@@ -259,7 +259,7 @@ TEST_F(DialogsTest, YesNoPromptHasNoDefaultAndEscOnlyMarksCancelled) {
 
 TEST_F(DialogsTest, YesNoDefaultNoTakesNWithEnterAndWaitsAfterEsc) {
   s.console().SetWindow(1, 1, 80, 25);
-  s.Press({keys::kEsc, keys::kEnter});
+  s.Press({key::kEsc, key::kEnter});
   YesNoAnswer answer{true};
   Run([&] { answer = YesNoDefaultPrompt(s.ui(), "Sicher?", false, ""); });
   EXPECT_FALSE(answer.yes);
@@ -276,10 +276,11 @@ TEST_F(DialogsTest, PressAnyKeyRemovesItsOwnLine) {
   con.MoveCursor(1, 3);
   con.WriteText("darunter");
   con.MoveCursor(1, 2);
-  s.Press(keys::F(5));
+  const Key f5 = Key::Extended(key::kF1.code + 4);
+  s.Press(f5);
   Key k;
   Run([&] { k = PressAnyKey(s.ui()); });
-  EXPECT_EQ(k, Key::Extended(key::kF1.code + 4));  // F5
+  EXPECT_EQ(k, f5);
   EXPECT_EQ(s.Text(1, 1, 5), "oben ");
   EXPECT_EQ(s.Text(2, 1, 9), "darunter ");  // moved up into the prompt's row
   EXPECT_EQ(s.Row(3), Pad("", 80));

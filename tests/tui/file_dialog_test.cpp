@@ -17,7 +17,6 @@ namespace {
 
 using test::TempFolder;
 using test::ToolkitSession;
-namespace keys = test::keys;
 
 using Tones = std::vector<unsigned>;
 constexpr unsigned kHigh = tone::kFileErrorHigh, kLow = tone::kFileErrorLow;
@@ -50,26 +49,25 @@ class FileDialogTest : public ::testing::Test {
     s.console().SetTextAttribute(0x1E);
   }
   int Open(const std::string& name, OpenMode mode) {
-    return s.Run([&] { OpenTextFile(s.ui(), file, name, mode); });
+    return s.Run([&] { result = OpenTextFile(s.ui(), file, name, mode); });
   }
   std::string Line(int row) const {
     std::string t = s.Row(row);
     t.erase(t.find_last_not_of(' ') + 1);
     return t;
   }
-  int LastError() { return s.tk().number.last_io_error; }
-
   TempFolder dir;
   UnreadableFileSystem fs;
   ToolkitSession s{fs};
   TextFile file{fs};
+  int result = -1;  // what OpenTextFile gave
 };
 
 TEST_F(FileDialogTest, ReadOpensAnExistingFileSilently) {
   test::WriteBytes(dir / "a.kiv", "Haus\tHouse\t\r\n");
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), ToolkitSession::kReturned);
   EXPECT_TRUE(file.IsOpen());
-  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(result, 0);
   Text255 line;
   EXPECT_EQ(file.ReadLine(line), 0);
   EXPECT_EQ(line.view(), "Haus\tHouse\t");
@@ -79,10 +77,10 @@ TEST_F(FileDialogTest, ReadOpensAnExistingFileSilently) {
 
 TEST_F(FileDialogTest, ReadOfAMissingFileAsksWithoutAMessageAndAddsTheExtension) {
   test::WriteBytes(dir / "b.kiv", "x\r\n");
-  s.Type(dir / "b").Press(keys::kEnter);
+  s.Type(dir / "b").Press(key::kEnter);
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), ToolkitSession::kReturned);
   EXPECT_TRUE(file.IsOpen());
-  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(s.Text(1, 1, 18), "Eingabe-Datei-Name");
   EXPECT_EQ(s.Text(1, 55, static_cast<int>(dir.path().size()) + 2), dir / "b");
   EXPECT_EQ(Line(2), "");
@@ -90,7 +88,7 @@ TEST_F(FileDialogTest, ReadOfAMissingFileAsksWithoutAMessageAndAddsTheExtension)
 }
 
 TEST_F(FileDialogTest, EscAtTheReadPromptEndsTheProgramWithTheErrorCode) {
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), kNoSuchFile);
   EXPECT_EQ(s.report, "KIV: Laufzeitfehler 2");
   EXPECT_FALSE(file.IsOpen());
@@ -98,7 +96,7 @@ TEST_F(FileDialogTest, EscAtTheReadPromptEndsTheProgramWithTheErrorCode) {
 
 TEST_F(FileDialogTest, AFolderInTheFilesPlaceIsReportedAndAskedAgain) {
   ASSERT_EQ(::mkdir((dir / "d.kiv").c_str(), 0755), 0);
-  s.Press(keys::kEnter).Press(keys::kEsc);  // retry the same name, then give up
+  s.Press(key::kEnter).Press(key::kEsc);  // retry the same name, then give up
   EXPECT_EQ(Open(dir / "d.kiv", OpenMode::kRead), EISDIR);
   EXPECT_EQ(s.report, "KIV: Laufzeitfehler " + std::to_string(EISDIR));
   EXPECT_EQ(Line(1), ReportLine(EISDIR, dir / "d.kiv"));
@@ -113,16 +111,16 @@ TEST_F(FileDialogTest, AnUnreadableFileIsReportedAndAnotherNameOpens) {
   test::WriteBytes(dir / "a.kiv", "x\r\n");
   test::WriteBytes(dir / "c.kiv", "y\r\n");
   fs.unreadable.insert(dir / "a.kiv");
-  s.Type(dir / "c.kiv").Press(keys::kEnter);
+  s.Type(dir / "c.kiv").Press(key::kEnter);
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kRead), ToolkitSession::kReturned);
   EXPECT_EQ(Line(1), ReportLine(EACCES, dir / "a.kiv"));
   EXPECT_TRUE(file.IsOpen());
-  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(s.Tones(), (Tones{kHigh, kLow}));
 }
 
 TEST_F(FileDialogTest, ReadInAFolderThatDoesNotExistAsksSilently) {
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Open(dir / "nix/a.kiv", OpenMode::kRead), kNoSuchFile);
   EXPECT_EQ(s.Text(1, 1, 18), "Eingabe-Datei-Name");
   EXPECT_EQ(s.Tones(), Tones{});
@@ -139,7 +137,7 @@ TEST_F(FileDialogTest, WriteCreatesTheFile) {
 
 TEST_F(FileDialogTest, WriteOnAFolderIsReportedAndTakesAnotherName) {
   ASSERT_EQ(::mkdir((dir / "d.kiv").c_str(), 0755), 0);
-  s.Type(dir / "e").Press(keys::kEnter);
+  s.Type(dir / "e").Press(key::kEnter);
   EXPECT_EQ(Open(dir / "d.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
   EXPECT_EQ(Line(1), ReportLine(EISDIR, dir / "d.kiv"));
   EXPECT_EQ(s.Text(2, 1, 18), "Ausgabe-Datei-Name");
@@ -151,10 +149,10 @@ TEST_F(FileDialogTest, WriteOnAFolderIsReportedAndTakesAnotherName) {
 
 TEST_F(FileDialogTest, EscAtTheWritePromptReturnsWithTheFileClosed) {
   fs.refused.insert(dir / "a.kiv");
-  s.Press(keys::kEnter).Press(keys::kEsc);
+  s.Press(key::kEnter).Press(key::kEsc);
   EXPECT_EQ(Open(dir / "a.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(LastError(), EACCES);
+  EXPECT_EQ(result, EACCES);
   EXPECT_EQ(Line(1), ReportLine(EACCES, dir / "a.kiv"));
   EXPECT_EQ(Line(3), ReportLine(EACCES, dir / "a.kiv"));  // Enter retried the name
   EXPECT_EQ(s.Tones(), (Tones{kHigh, kLow, kHigh, kLow}));
@@ -162,9 +160,9 @@ TEST_F(FileDialogTest, EscAtTheWritePromptReturnsWithTheFileClosed) {
 }
 
 TEST_F(FileDialogTest, WriteInAFolderThatDoesNotExistAsksAgain) {
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Open(dir / "nix/a.kiv", OpenMode::kWrite), ToolkitSession::kReturned);
-  EXPECT_EQ(LastError(), kNoSuchFile);
+  EXPECT_EQ(result, kNoSuchFile);
   // Unlike a missing file to read, a missing folder to write into is an
   // error the learner must see.
   EXPECT_EQ(s.Text(1, 1, 10), "Fehler 2 b");
@@ -193,7 +191,7 @@ TEST_F(FileDialogTest, AppendAddsToAnExistingFile) {
 
 TEST_F(FileDialogTest, AppendOnAFolderFallsBackToWritingWithItsReport) {
   ASSERT_EQ(::mkdir((dir / "d.kiv").c_str(), 0755), 0);
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Open(dir / "d.kiv", OpenMode::kAppend), ToolkitSession::kReturned);
   EXPECT_EQ(Line(1), ReportLine(EISDIR, dir / "d.kiv"));  // from the write attempt
   EXPECT_EQ(s.Text(2, 1, 18), "Ausgabe-Datei-Name");
@@ -208,7 +206,7 @@ TEST_F(FileDialogTest, NamesOfAnyBytes) {
   // Cut to 79 characters with the folder; no dot, and none to add. On disk
   // the name is the UTF-8 of its glyphs.
   const std::string name = (dir / odd).substr(0, 79);
-  s.Press(keys::kEsc);
+  s.Press(key::kEsc);
   EXPECT_EQ(Open(dir / odd, OpenMode::kRead), kNoSuchFile);
 
   s.console().SetWindow(1, 1, 80, 24);

@@ -13,23 +13,22 @@ namespace kiv {
 namespace {
 
 using test::ToolkitSession;
-namespace keys = test::keys;
 
 using Tones = std::vector<unsigned>;
 
 // A key sequence written as pieces: text (one key per character) or keys.
 struct Piece {
   Piece(const char* chars) {  // NOLINT: implicit for readable tables
-    for (const char* c = chars; *c != 0; ++c) keys.push_back(RawKey::Char(std::uint8_t(*c)));
+    for (const char* c = chars; *c != 0; ++c) keys.push_back(Key::Char(std::uint8_t(*c)));
   }
   Piece(std::string chars) {  // NOLINT
-    for (char c : chars) keys.push_back(RawKey::Char(std::uint8_t(c)));
+    for (char c : chars) keys.push_back(Key::Char(std::uint8_t(c)));
   }
-  Piece(RawKey k) : keys{k} {}  // NOLINT
-  std::vector<RawKey> keys;
+  Piece(Key k) : keys{k} {}  // NOLINT
+  std::vector<Key> keys;
 };
-std::vector<RawKey> Keys(std::initializer_list<Piece> pieces) {
-  std::vector<RawKey> out;
+std::vector<Key> Keys(std::initializer_list<Piece> pieces) {
+  std::vector<Key> out;
   for (const Piece& p : pieces) out.insert(out.end(), p.keys.begin(), p.keys.end());
   return out;
 }
@@ -97,7 +96,7 @@ struct EditCase {
   std::string initial;
   int start;
   Setup setup;
-  std::vector<RawKey> keys;  // up to and including the Enter or Esc that ends the edit
+  std::vector<Key> keys;  // up to and including the Enter or Esc that ends the edit
   std::string text;
   int cursor;
   bool untouched;
@@ -109,11 +108,11 @@ struct EditCase {
 const std::string k255(255, 'a');
 
 const std::vector<EditCase>& Cases() {
-  using keys::kBackspace, keys::kDel, keys::kEnd, keys::kEnter, keys::kEsc, keys::kHome, keys::kIns,
-      keys::kLeft, keys::kRight, keys::kCtrlLeft, keys::kCtrlRight, keys::kUp, keys::kDown,
-      keys::kAltT;
+  using key::kBackspace, key::kDel, key::kEnd, key::kEnter, key::kEsc, key::kHome, key::kIns,
+      key::kLeft, key::kRight, key::kCtrlLeft, key::kCtrlRight, key::kUp, key::kDown, key::kF3,
+      key::kF7, key::kF8, key::kF9;
   using namespace tone;
-  const RawKey kF3 = keys::F(3), kF7 = keys::F(7), kF8 = keys::F(8), kF9 = keys::F(9);
+  constexpr Key kAltT = Key::Extended(148);  // scan code 20, the code of "ö"
   // clang-format off
   static const std::vector<EditCase> cases = {
     // name, initial text, start, setup, keys, then: text, cursor, untouched, tones,
@@ -202,7 +201,7 @@ const std::vector<EditCase>& Cases() {
      "axb", 3, false, {kNoEscape}},
     {"# then Enter: the # drops and the edit ends", "Haus", 1, kReplace | kEscapes, Keys({"#", kEnter}),
      "Haus", 1, true, {kNoEscape}},
-    {"# then F1 is no escape", "ab", 3, kEscapes, Keys({"#", keys::F(1), kEnter}),
+    {"# then F1 is no escape", "ab", 3, kEscapes, Keys({"#", key::kF1, kEnter}),
      "ab", 1, true, {kNoEscape}},
     // F7, a character by its code.
     {"F7 65 types A", "", 1, 0, Keys({kF7, "65", kEnter, kEnter}),
@@ -261,7 +260,7 @@ TEST(LineEditorTableTest, Cases) {
     s.console().SetWindow(1, 1, 80, 24);
     const EditLineOptions options = Apply(s, c.setup);
     const CharSet allowed = s.tk().allowed_chars;
-    for (RawKey k : c.keys) s.Press(k);
+    for (Key k : c.keys) s.Press(k);
     const Edited e = RunEditor(s, Text255(c.initial), c.start, options);
     ASSERT_EQ(e.end, ToolkitSession::kReturned);
     EXPECT_TRUE(s.terminal.Exhausted());
@@ -312,11 +311,11 @@ TEST(LineEditorCharactersTest, ACharacterIsNeverAKey) {
     s.tk().editor.replace_initial_text = false;
     s.tk().editor.escape_table = kEscapeTable;
     if (c.by_code) {
-      s.Press(keys::F(7)).Type(std::to_string(c.code)).Press(keys::kEnter);
+      s.Press(key::kF7).Type(std::to_string(c.code)).Press(key::kEnter);
     } else {
-      s.Press(RawKey::Char(c.code));
+      s.Press(Key::Char(c.code));
     }
-    s.Press(keys::kEnter);
+    s.Press(key::kEnter);
     const Edited e = RunEditor(s, "abcdefgh", 9, {});
     ASSERT_EQ(e.end, ToolkitSession::kReturned);
     EXPECT_TRUE(s.terminal.Exhausted());
@@ -337,11 +336,11 @@ TEST(LineEditorCharactersTest, EveryCodeTypedOrGivenByF7IsItsCharacter) {
       s.tk().allowed_chars = StartupChars();
       s.tk().editor.replace_initial_text = false;
       if (by_code) {
-        s.Press(keys::F(7)).Type(std::to_string(code)).Press(keys::kEnter);
+        s.Press(key::kF7).Type(std::to_string(code)).Press(key::kEnter);
       } else {
-        s.Press(RawKey::Char(static_cast<std::uint8_t>(code)));
+        s.Press(Key::Char(static_cast<std::uint8_t>(code)));
       }
-      s.Press(keys::kEnter);
+      s.Press(key::kEnter);
       const Edited e = RunEditor(s, "ab", 2, {});
       ASSERT_EQ(e.end, ToolkitSession::kReturned);
       ASSERT_EQ(e.result.text.view(), "a" + std::string(1, static_cast<char>(code)) + "b");
@@ -359,7 +358,7 @@ TEST(LineEditorOptionsTest, NothingOfOneInputCarriesOverToTheNext) {
   s.tk().allowed_chars = StartupChars();
   s.console().SetWindow(1, 1, 80, 24);
   const EditorSettings standing = s.tk().editor;
-  s.Type("xy").Press(keys::F(9)).Type("z").Press(keys::kEnter);
+  s.Type("xy").Press(key::kF9).Type("z").Press(key::kEnter);
   EditResult first;
   s.Run([&] {
     first = EditLine(s.ui(), "ab", 3,
@@ -378,7 +377,7 @@ TEST(LineEditorOptionsTest, NothingOfOneInputCarriesOverToTheNext) {
   EXPECT_FALSE(s.tk().editor.upper_case_input);  // F9 switched this input's only
 
   s.console().SetWindow(1, 1, 80, 24);
-  s.Type("xyz").Press({keys::F(1), keys::kEnter});
+  s.Type("xyz").Press({key::kF1, key::kEnter});
   EditResult second;
   s.Run([&] { second = EditLine(s.ui(), "", 1); });
   EXPECT_EQ(second.text.view(), "xyz");
@@ -389,7 +388,7 @@ TEST(LineEditorOptionsTest, F9InAnInputWithoutItsOwnSwitchCarriesOver) {
   ToolkitSession s;
   s.WithToolkitDefaults();
   s.tk().allowed_chars = StartupChars();
-  s.Press({keys::F(9), keys::kEnter}).Type("a").Press(keys::kEnter);
+  s.Press({key::kF9, key::kEnter}).Type("a").Press(key::kEnter);
   EditResult second;
   s.Run([&] {
     EditLine(s.ui(), "", 1);
@@ -435,7 +434,7 @@ TEST_F(LineEditorScreenTest, UntouchedTextInAccentThenTypedTextHighlighted) {
   EXPECT_EQ(s.terminal.presented().cursor_row, 8);
 
   s.console().MoveCursor(5, 3);
-  s.Press(keys::kRight);
+  s.Press(key::kRight);
   Edit(text);
   EXPECT_EQ(ShownAttr(8, 6), 0x7F);  // highlighted once touched
   EXPECT_EQ(s.terminal.presented().cursor_column, 7);
@@ -447,7 +446,7 @@ TEST_F(LineEditorScreenTest, FieldPositionFromTheSettingsAndTheEndState) {
   s.tk().editor.field_row = 2;
   s.console().SetTextAttribute(0x1E);
   Text255 text("abc");
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   EXPECT_EQ(Edit(text, 2), ToolkitSession::kReturned);
   EXPECT_EQ(s.Text(4, 15, 3), "abc");
   EXPECT_EQ(s.Cursor().column, 16);
@@ -455,7 +454,7 @@ TEST_F(LineEditorScreenTest, FieldPositionFromTheSettingsAndTheEndState) {
   EXPECT_EQ(s.console().TextAttribute(), 7);
 
   // An input's own field position goes before the standing one.
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   EXPECT_EQ(Edit(text, 2, {.column = 7, .row = 3}), ToolkitSession::kReturned);
   EXPECT_EQ(s.Text(5, 17, 3), "abc");
   EXPECT_EQ(s.Cursor().column, 18);
@@ -474,7 +473,7 @@ TEST_F(LineEditorScreenTest, ControlCodesAreShownAsBlocks) {
 TEST_F(LineEditorScreenTest, CursorShapeFollowsTheModeAndModePersists) {
   s.console().SetWindow(1, 1, 80, 24);
   Text255 text("abc");
-  s.Press({keys::kIns, keys::kEnter});
+  s.Press({key::kIns, key::kEnter});
   Edit(text);
   EXPECT_FALSE(s.tk().editor.insert_mode);
   EXPECT_TRUE(s.Cursor().underline);  // back to the underline after the call
@@ -486,7 +485,7 @@ TEST_F(LineEditorScreenTest, F1WritesTheHelpBelowTheFieldAndRedrawsItInNormalCol
   s.console().SetWindow(1, 1, 80, 24);
   s.tk().colours = {7, 2, 10, 47, 79};
   Text255 text("abc");
-  s.Press(keys::F(1));
+  s.Press(key::kF1);
   Edit(text, 4);
   EXPECT_EQ(Shown(2, 1, 22), "Keine Hilfe Verf\x81gbar ");
   EXPECT_EQ(Shown(1, 1, 3), "abc");
@@ -495,7 +494,7 @@ TEST_F(LineEditorScreenTest, F1WritesTheHelpBelowTheFieldAndRedrawsItInNormalCol
   EXPECT_EQ(s.terminal.presented().cursor_row, 1);
 
   s.console().SetWindow(1, 1, 80, 24);
-  s.Press(keys::F(1));
+  s.Press(key::kF1);
   Edit(text, 1, {.help = "Hilfe"});
   EXPECT_EQ(Shown(2, 1, 6), "Hilfe ");
 }
@@ -504,7 +503,7 @@ TEST_F(LineEditorScreenTest, ShiftF10ClearsTheWindowWithAGreeting) {
   s.console().SetWindow(1, 1, 80, 24);
   s.console().WriteText("Zeile\r\nZeile\r\n");
   Text255 text("abc");
-  s.Press(keys::kShiftF10);
+  s.Press(key::kShiftF10);
   Edit(text, 2);
   EXPECT_EQ(Shown(1, 1, 10), "Hallo \x01!  ");
   EXPECT_EQ(Shown(2, 1, 5), "     ");
@@ -515,7 +514,7 @@ TEST_F(LineEditorScreenTest, ShiftF10ClearsTheWindowWithAGreeting) {
   s.console().SetWindow(1, 1, 80, 24);
   s.console().MoveCursor(1, 3);
   s.tk().editor.replace_initial_text = false;
-  s.Press({keys::kShiftF10, RawKey::Char('x')});
+  s.Press({key::kShiftF10, Key::Char('x')});
   Edit(text, 2);
   EXPECT_EQ(Shown(3, 1, 5), "axbc ");
 }
@@ -524,7 +523,7 @@ TEST_F(LineEditorScreenTest, F7PromptsOnTheRowBelowTheField) {
   s.console().SetWindow(1, 1, 80, 24);
   s.console().MoveCursor(1, 5);
   Text255 text("x");
-  s.Press(keys::F(7));
+  s.Press(key::kF7);
   Edit(text, 2);
   EXPECT_EQ(Shown(6, 1, 23), "Gib den ASCII-Code ein ");
   EXPECT_EQ(Shown(6, 55, 4), "159 ");  // the answer column lies inside this window
@@ -536,14 +535,12 @@ TEST_F(LineEditorScreenTest, F7ClearsThePromptAndTypesOnTheField) {
   s.console().MoveCursor(1, 5);
   s.tk().editor.replace_initial_text = false;
   Text255 text("x");
-  s.Press({keys::F(7), RawKey::Char('6'), RawKey::Char('6'), keys::kEnter});
+  s.Press({key::kF7, Key::Char('6'), Key::Char('6'), key::kEnter});
   Edit(text, 2);
   EXPECT_EQ(Shown(5, 1, 3), "xB ");
   EXPECT_EQ(Shown(6, 1, 80), std::string(80, ' '));
   EXPECT_EQ(s.terminal.presented().cursor_row, 5);
   EXPECT_EQ(s.terminal.presented().cursor_column, 3);
-  EXPECT_EQ(s.tk().number.number_min, 1);  // left as the code entry set them
-  EXPECT_EQ(s.tk().number.number_max, 255);
   EXPECT_EQ(s.tk().allowed_chars, StartupChars());
 }
 
@@ -552,7 +549,7 @@ TEST_F(LineEditorScreenTest, F7AtTheBottomRowFollowsTheScrolledField) {
   s.console().MoveCursor(1, 10);
   s.tk().editor.replace_initial_text = false;
   Text255 text("x");
-  s.Press({keys::F(7), RawKey::Char('6'), RawKey::Char('6'), keys::kEnter, keys::kEnter});
+  s.Press({key::kF7, Key::Char('6'), Key::Char('6'), key::kEnter, key::kEnter});
   EXPECT_EQ(Edit(text, 2), ToolkitSession::kReturned);
   EXPECT_EQ(text.view(), "xB");
   EXPECT_EQ(s.Text(8, 1, 3), "xB ");  // the field, two rows up
@@ -568,7 +565,7 @@ TEST_F(LineEditorScreenTest, LongTextScrollsSmoothlyAndTheCursorStaysInTheField)
   std::string long_text;
   for (int i = 0; i < 200; ++i) long_text += static_cast<char>('A' + i % 26);
   Text255 text(long_text);
-  s.Press(keys::kEnd);
+  s.Press(key::kEnd);
   Edit(text);
   EXPECT_EQ(Shown(25, 1, 79), long_text.substr(121));
   EXPECT_EQ(s.terminal.presented().cursor_column, 80);
@@ -577,9 +574,9 @@ TEST_F(LineEditorScreenTest, LongTextScrollsSmoothlyAndTheCursorStaysInTheField)
 
   s.console().SetWindow(1, 1, 80, 25);
   s.console().MoveCursor(1, 25);
-  std::vector<RawKey> lefts(80, keys::kLeft);
-  s.Press(keys::kEnd);
-  for (RawKey k : lefts) s.Press(k);
+  std::vector<Key> lefts(80, key::kLeft);
+  s.Press(key::kEnd);
+  for (Key k : lefts) s.Press(k);
   Edit(text);
   // 80 steps left from 201: position 121, kept 4 cells from the left edge.
   EXPECT_EQ(s.terminal.presented().cursor_column, 5);
@@ -587,7 +584,7 @@ TEST_F(LineEditorScreenTest, LongTextScrollsSmoothlyAndTheCursorStaysInTheField)
 
   s.console().SetWindow(1, 1, 80, 25);
   s.console().MoveCursor(1, 25);
-  s.Press({keys::kEnd, keys::kHome});
+  s.Press({key::kEnd, key::kHome});
   Edit(text);
   EXPECT_EQ(Shown(25, 1, 79), long_text.substr(0, 79));
   EXPECT_EQ(s.terminal.presented().cursor_column, 1);
@@ -604,8 +601,8 @@ TEST_F(LineEditorScreenTest, WalkingThroughALongTextKeepsTheCursorOnItsCharacter
     FieldEditor editor(s.ui(), text, 1, {}, ReadCharCode);
     for (int i = 0; i < 600; ++i) {
       const bool right = i < 300;
-      s.Press(i % 7 == 0 ? (right ? keys::kCtrlRight : keys::kCtrlLeft)
-                         : (right ? keys::kRight : keys::kLeft));
+      s.Press(i % 7 == 0 ? (right ? key::kCtrlRight : key::kCtrlLeft)
+                         : (right ? key::kRight : key::kLeft));
       ASSERT_TRUE(editor.Step());
       const int column = s.Cursor().column;
       ASSERT_EQ(s.Cursor().row, 25);
@@ -635,7 +632,7 @@ TEST_F(LineEditorScreenTest, InANarrowWindowTheFieldEndsBeforeTheEdge) {
   s.tk().editor.field_column = -1;
   const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
   Text255 text;
-  s.Type(typed).Press(keys::kEnter);
+  s.Type(typed).Press(key::kEnter);
   int width = 0;
   s.Run([&] {
     FieldEditor editor(s.ui(), text, 1, {}, ReadCharCode);
@@ -654,7 +651,7 @@ TEST_F(LineEditorScreenTest, InANarrowWindowTheFieldEndsBeforeTheEdge) {
   EXPECT_EQ(s.Text(22, 51, 6), std::string(6, ' '));  // the window did not scroll
 
   s.console().MoveCursor(7, 9);
-  s.Press({keys::kHome, RawKey::Char('X'), keys::kEnter});
+  s.Press({key::kHome, Key::Char('X'), key::kEnter});
   EXPECT_EQ(Edit(text), ToolkitSession::kReturned);
   EXPECT_EQ(text.view(), "X" + typed);
   EXPECT_EQ(s.Text(23, 57, 22), ("X" + typed).substr(0, 22));
@@ -672,7 +669,7 @@ TEST_F(PromptEditTest, FieldFollowsThePromptWhenTheAnswerColumnIsOutside) {
   s.console().MoveCursor(4, 2);
   s.tk().editor.replace_initial_text = false;
   const EditorSettings before = s.tk().editor;
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   s.Run([&] { PromptEdit(s.ui(), "Name", "dp", ""); });
   EXPECT_EQ(s.Text(16, 51, 8), "Namedp  ");
   EXPECT_EQ(s.Attr(16, 51), 0x4E);  // prompt colour: the window's normal
@@ -689,7 +686,7 @@ TEST_F(PromptEditTest, FieldFollowsThePromptWhenTheAnswerColumnIsOutside) {
 TEST_F(PromptEditTest, FieldStandsOnTheAnswerColumnInsideTheWindow) {
   s.console().SetWindow(1, 1, 80, 24);
   EditResult edited;
-  s.Type("xy").Press(keys::kEnter);
+  s.Type("xy").Press(key::kEnter);
   s.Run([&] { edited = PromptEdit(s.ui(), "Frage", "abc", ""); });
   EXPECT_EQ(edited.text.view(), "xy");
   EXPECT_EQ(s.Text(1, 1, 6), "Frage ");
@@ -699,7 +696,7 @@ TEST_F(PromptEditTest, FieldStandsOnTheAnswerColumnInsideTheWindow) {
 
 TEST_F(PromptEditTest, F1ShowsTheHelpOfThisPromptOnly) {
   s.console().SetWindow(1, 1, 80, 24);
-  s.Press({keys::F(1), keys::kEnter, keys::F(1), keys::kEnter});
+  s.Press({key::kF1, key::kEnter, key::kF1, key::kEnter});
   s.Run([&] { PromptEdit(s.ui(), "Frage", "", "Gib die Frage ein"); });
   EXPECT_EQ(s.Text(2, 1, 18), "Gib die Frage ein ");
   s.Run([&] { EditLine(s.ui(), "", 1); });  // the next input has none
@@ -709,7 +706,7 @@ TEST_F(PromptEditTest, F1ShowsTheHelpOfThisPromptOnly) {
 TEST_F(PromptEditTest, PromptIsCutTo72Characters) {
   s.console().SetWindow(1, 1, 80, 24);
   s.tk().answer_column = 81;  // outside: the field follows the prompt
-  s.Type("z").Press(keys::kEnter);
+  s.Type("z").Press(key::kEnter);
   s.Run([&] { PromptEdit(s.ui(), std::string(75, 'p'), "", ""); });
   EXPECT_EQ(s.Text(1, 71, 4), "ppz ");
 }

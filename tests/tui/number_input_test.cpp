@@ -12,7 +12,6 @@ namespace kiv {
 namespace {
 
 using test::ToolkitSession;
-namespace keys = test::keys;
 
 using Tones = std::vector<unsigned>;
 
@@ -21,6 +20,7 @@ constexpr const char* kAbove =
     "Die Eingabe darf nicht gr\x94\xE1"
     "er als 255 sein";
 constexpr const char* kInvalid = "Das ist keine g\x81ltige Zahleneingabe.";
+constexpr NumberBounds kCodes{1, 255};
 
 // Number input in the work window (47 columns inside, rows 6-23), where the
 // answer column lies outside and the field follows the prompt.
@@ -30,12 +30,8 @@ class ReadNumberTest : public ::testing::Test {
     s.WithToolkitDefaults();
     OpenWindow(s.ui(), s.tk().windows.work);
   }
-  void Bounds(int lo, int hi) {
-    s.tk().number.number_min = lo;
-    s.tk().number.number_max = hi;
-  }
   int Read(std::int16_t initial) {
-    return s.Run([&] { read = ReadNumber(s.ui(), "Code: ", initial, ""); });
+    return s.Run([&] { read = ReadNumber(s.ui(), "Code: ", initial, kCodes, ""); });
   }
   // Interior row r of the work window, trimmed on the right.
   std::string Line(int r) const {
@@ -48,8 +44,7 @@ class ReadNumberTest : public ::testing::Test {
 };
 
 TEST_F(ReadNumberTest, EnterAcceptsTheProposal) {
-  Bounds(1, 255);
-  s.Press(keys::kEnter);
+  s.Press(key::kEnter);
   EXPECT_EQ(Read(159), ToolkitSession::kReturned);
   EXPECT_EQ(read.value, 159);
   EXPECT_FALSE(read.cancelled);
@@ -82,12 +77,10 @@ TEST_F(ReadNumberTest, FaultsGetTheirLineAndANewPrompt) {
     ToolkitSession t;
     t.WithToolkitDefaults();
     OpenWindow(t.ui(), t.tk().windows.work);
-    t.tk().number.number_min = 1;
-    t.tk().number.number_max = 255;
-    if (c.typed.empty()) t.Press(keys::kDel);  // clears the proposal
-    t.Type(c.typed).Press(keys::kEnter).Type(c.then_typed).Press(keys::kEnter);
+    if (c.typed.empty()) t.Press(key::kDel);  // clears the proposal
+    t.Type(c.typed).Press(key::kEnter).Type(c.then_typed).Press(key::kEnter);
     NumberResult got{0};
-    ASSERT_EQ(t.Run([&] { got = ReadNumber(t.ui(), "Code: ", 159, ""); }),
+    ASSERT_EQ(t.Run([&] { got = ReadNumber(t.ui(), "Code: ", 159, kCodes, ""); }),
               ToolkitSession::kReturned);
     EXPECT_EQ(got.value, c.value);
     int row = 7;
@@ -104,16 +97,14 @@ TEST_F(ReadNumberTest, FaultsGetTheirLineAndANewPrompt) {
 }
 
 TEST_F(ReadNumberTest, TheLastTextIsProposedAgainUntouched) {
-  Bounds(1, 255);
-  s.Type("0").Press(keys::kEnter).Press(keys::kRight).Type("7").Press(keys::kEnter);
+  s.Type("0").Press(key::kEnter).Press(key::kRight).Type("7").Press(key::kEnter);
   Read(159);
   EXPECT_EQ(read.value, 7);  // "0" proposed again; a cursor key keeps it, 07 is read as 7
   EXPECT_EQ(Line(3), "Code: 07");
 }
 
 TEST_F(ReadNumberTest, OnlySignsAndDigitsCanBeTyped) {
-  Bounds(1, 255);
-  s.Type("1a").Press({keys::F(3), keys::F(7), keys::kUp}).Type("2").Press(keys::kEnter);
+  s.Type("1a").Press({key::kF3, key::kF7, key::kUp}).Type("2").Press(key::kEnter);
   Read(159);
   EXPECT_EQ(read.value, 12);
   EXPECT_EQ(s.Tones(), Tones(4, tone::kRefused));
@@ -121,8 +112,7 @@ TEST_F(ReadNumberTest, OnlySignsAndDigitsCanBeTyped) {
 }
 
 TEST_F(ReadNumberTest, EscAtOnceGivesTheInitialValueAndCancelled) {
-  Bounds(1, 255);
-  s.Type("4").Press(keys::kEsc);
+  s.Type("4").Press(key::kEsc);
   EXPECT_EQ(Read(159), ToolkitSession::kReturned);
   EXPECT_EQ(read.value, 159);
   EXPECT_TRUE(read.cancelled);
@@ -138,10 +128,10 @@ TEST_F(ReadNumberTest, WithoutBoundsEveryNumberKeepsItsLow16Bits) {
   for (const Case& c : {Case{"-5", -5}, Case{"70000", 4464}, Case{"2147483647", -1},
                         Case{"-2147483647", 1}, Case{"+32768", -32768}}) {
     ToolkitSession t;
-    t.WithToolkitDefaults();  // NumberMin -1 above NumberMax -2: no range check
-    t.Press(keys::kDel).Type(c.typed).Press(keys::kEnter);
+    t.WithToolkitDefaults();
+    t.Press(key::kDel).Type(c.typed).Press(key::kEnter);
     NumberResult got{0};
-    t.Run([&] { got = ReadNumber(t.ui(), "Zahl: ", 0, ""); });
+    t.Run([&] { got = ReadNumber(t.ui(), "Zahl: ", 0, kNoBounds, ""); });
     EXPECT_EQ(got.value, c.value) << c.typed;
     EXPECT_EQ(t.Tones(), Tones{});
   }

@@ -37,7 +37,6 @@ TEST(ToolkitDefaultsTest, EverySettingGetsItsDefaultAndTheKeyReaderSwitchStays) 
   tk.editor.replace_initial_text = false;
   tk.editor.escape_table = "#c=\x87";
   tk.editor.recall_slots[1] = "r";
-  tk.number = {1, 255, 5};
 
   ToolkitDefaults(tk);
 
@@ -60,9 +59,6 @@ TEST(ToolkitDefaultsTest, EverySettingGetsItsDefaultAndTheKeyReaderSwitchStays) 
   EXPECT_TRUE(tk.editor.replace_initial_text);
   EXPECT_TRUE(tk.editor.escape_table.empty());
   for (const Text255& slot : tk.editor.recall_slots) EXPECT_TRUE(slot.empty());
-  EXPECT_EQ(tk.number.number_min, -1);
-  EXPECT_EQ(tk.number.number_max, -2);
-  EXPECT_EQ(tk.number.last_io_error, 0);
 }
 
 TEST(AllowedCharsScopeTest, EachScopeGivesBackTheSetItFound) {

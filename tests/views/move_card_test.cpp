@@ -20,24 +20,24 @@ TEST(TargetStack, DigitText) {
 // move with the keys given.
 struct MoveCase {
   const char* name;
-  std::vector<RawKey> keys;
+  std::vector<Key> keys;
   int target;
 };
 
 TEST(MoveCardToStack, Targets) {
   const MoveCase cases[] = {
-      {"Return on the proposal", {keys::kEnter}, 0},
-      {"Esc keeps the proposal", {RawKey::Char('5'), keys::kEsc}, 0},
-      {"6", {RawKey::Char('6'), keys::kEnter}, 6},
-      {"7", {RawKey::Char('7'), keys::kEnter}, 0},
-      {"3 then 4", {RawKey::Char('3'), RawKey::Char('4'), keys::kEnter}, 3},
+      {"Return on the proposal", {key::kEnter}, 0},
+      {"Esc keeps the proposal", {Key::Char('5'), key::kEsc}, 0},
+      {"6", {Key::Char('6'), key::kEnter}, 6},
+      {"7", {Key::Char('7'), key::kEnter}, 0},
+      {"3 then 4", {Key::Char('3'), Key::Char('4'), key::kEnter}, 3},
   };
   for (const MoveCase& c : cases) {
     Learner l;
     l.StackFile(2, "Hund\tdog\t\r\n");
     l.StackFile(6, "eins\tone\t\r\nzwei\ttwo\t\r\n");
-    l.Start().Type("2dog").Press(keys::kEnter).Type("@");
-    for (RawKey k : c.keys) l.s.Press(k);
+    l.Start().Type("2dog").Press(key::kEnter).Type("@");
+    for (Key k : c.keys) l.s.Press(k);
     ASSERT_EQ(l.Run(), kScriptExhausted) << c.name;
     // Taken from stack 3, where the drill put it, not from stack 2.
     EXPECT_EQ(l.stack(3).size, c.target == 3 ? 1 : 0) << c.name;
@@ -51,7 +51,7 @@ TEST(MoveCardToStack, Targets) {
 TEST(MoveCardToStack, PromptInTheMenuRectangleWithTheProposal) {
   Learner l;
   l.StackFile(2, "Hund\tdog\t\r\n");
-  l.Start().Type("2dog").Press(keys::kEnter).Type("@");
+  l.Start().Type("2dog").Press(key::kEnter).Type("@");
   ASSERT_EQ(l.Run(), kScriptExhausted);
   EXPECT_NE(l.s.Row(14).find(" Was tun? "), std::string::npos);
   EXPECT_EQ(l.s.Text(15, 51, 12), "nach Stapel ");
@@ -63,7 +63,7 @@ TEST(MoveCardToStack, OwnStackPutsItBackAsCurrent) {
   Learner l;
   l.StackFile(1, "a\t1\tr\r\nb\t2\t\r\nc\t3\t\r\n");
   // Known with its remark not: a stays current in stack 1.
-  l.Start().Type("11").Press(keys::kEnter).Type("n@1").Press(keys::kEnter);
+  l.Start().Type("11").Press(key::kEnter).Type("n@1").Press(key::kEnter);
   ASSERT_EQ(l.Run(), kScriptExhausted);
   EXPECT_EQ(l.Order(1), (std::vector<std::string>{"b", "c", "a"}));
 }
@@ -71,7 +71,7 @@ TEST(MoveCardToStack, OwnStackPutsItBackAsCurrent) {
 TEST(MoveCardToStack, OnlyCardLeavesItsStackEmptyAndAMoveMayNotFollowAMove) {
   Learner l;
   l.StackFile(2, "Hund\tdog\t\r\n");
-  l.Start().Type("2dog").Press(keys::kEnter).Type("@6").Press(keys::kEnter).Type("@");
+  l.Start().Type("2dog").Press(key::kEnter).Type("@6").Press(key::kEnter).Type("@");
   ASSERT_EQ(l.Run(), kScriptExhausted);
   EXPECT_EQ(l.stack(3).size, 0);
   EXPECT_EQ(l.stack(6).size, 1);

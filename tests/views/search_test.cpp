@@ -21,7 +21,7 @@ class SearchTest : public ::testing::Test {
   SearchTest() { WriteIndex(l); }
   // "F", the question text, the answer text.
   ScriptedSession& Search(std::string_view question, std::string_view answer) {
-    return l.s.Type("f").Type(question).Press(keys::kEnter).Type(answer).Press(keys::kEnter);
+    return l.s.Type("f").Type(question).Press(key::kEnter).Type(answer).Press(key::kEnter);
   }
   std::string Row(int row) const { return l.CardRow(row); }
   const Selection& selection() { return l.s.program.index.selection; }
@@ -66,8 +66,8 @@ TEST_F(SearchTest, Cases) {
   for (const auto& c : cases) {
     Learner fresh;
     WriteIndex(fresh);
-    fresh.Start().Type("f").Type(c.question).Press(keys::kEnter).Type(c.answer);
-    fresh.s.Press(keys::kEnter);
+    fresh.Start().Type("f").Type(c.question).Press(key::kEnter).Type(c.answer);
+    fresh.s.Press(key::kEnter);
     ASSERT_EQ(fresh.Run(), kScriptExhausted) << c.question << "|" << c.answer;
     const Selection& found = fresh.s.program.index.selection;
     if (*c.found == '\0') {
@@ -95,8 +95,8 @@ TEST(SearchOrder, FromTheCardAfterTheCurrentOneAndRepeatable) {
   l.StackFile(3, "Hausboot\thouseboat\tr\r\nHaustier\tpet\t\r\nHausarzt\tdoctor\t\r\n");
   // A drill makes Hausboot the current card of stack 3 and keeps it there
   // (known, its remark not); the search starts behind it, twice alike.
-  l.Start().Type("3houseboat").Press(keys::kEnter).Type("n");
-  for (int i = 0; i < 2; ++i) l.s.Type("fHaus*").Press(keys::kEnter).Press(keys::kEnter);
+  l.Start().Type("3houseboat").Press(key::kEnter).Type("n");
+  for (int i = 0; i < 2; ++i) l.s.Type("fHaus*").Press(key::kEnter).Press(key::kEnter);
   ASSERT_EQ(l.Run(), kScriptExhausted);
   const Selection& found = l.s.program.index.selection;
   ASSERT_NE(found.card, nullptr);
@@ -107,9 +107,9 @@ TEST(SearchOrder, FromTheCardAfterTheCurrentOneAndRepeatable) {
 TEST_F(SearchTest, AfterAFailedSearchThePreviousCardStaysUsable) {
   // A drill sends Baum to stack 2 as the current card; a failed search
   // keeps it, and "F" counts as a command after which "@" may act on it.
-  l.Start().Type("1tree").Press(keys::kEnter);
-  Search("nichts", "").Press(keys::kEnter);
-  l.s.Type("@6").Press(keys::kEnter);
+  l.Start().Type("1tree").Press(key::kEnter);
+  Search("nichts", "").Press(key::kEnter);
+  l.s.Type("@6").Press(key::kEnter);
   ASSERT_EQ(l.Run(), kScriptExhausted);
   EXPECT_EQ(l.stack(2).size, 0);
   EXPECT_EQ(l.Order(6).back(), "Baum");
@@ -117,7 +117,7 @@ TEST_F(SearchTest, AfterAFailedSearchThePreviousCardStaysUsable) {
 }
 
 TEST_F(SearchTest, EscInAnInputSearchesWithTheOther) {
-  l.Start().Type("fHaus").Press(keys::kEsc).Type("pet").Press(keys::kEnter);
+  l.Start().Type("fHaus").Press(key::kEsc).Type("pet").Press(key::kEnter);
   ASSERT_EQ(l.Run(), kScriptExhausted);
   EXPECT_EQ(HeapTextView(selection().card->question), "Haustier");
 }
@@ -125,7 +125,7 @@ TEST_F(SearchTest, EscInAnInputSearchesWithTheOther) {
 TEST_F(SearchTest, MoveTakesTheFoundCardOutOfItsStack) {
   l.Start();
   Search("", "pet");
-  l.s.Type("@").Press(keys::kEnter);
+  l.s.Type("@").Press(key::kEnter);
   ASSERT_EQ(l.Run(), kScriptExhausted);
   EXPECT_EQ(l.Order(3), std::vector<std::string>{"Hausboot"});
   EXPECT_EQ(l.Order(0), std::vector<std::string>{"Haustier"});

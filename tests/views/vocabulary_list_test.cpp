@@ -29,7 +29,7 @@ TEST_F(VocabularyListTest, ListsStacksFromSixDownWithOneKeyPromptEach) {
   MakeCard(*index.stacks[3], "Haus", "house", "");
   MakeCard(*index.stacks[6], "Baum", "tree", "");
   s.Type("a");  // after stack 6
-  s.terminal.Push(RawKey::Char('b'));
+  s.Press(Key::Char('b'));
   s.Run([&] { VocabularyList(s.ui(), index); });
   EXPECT_TRUE(s.terminal.Exhausted());
   // The last screen before the end shows the second heading and its card.
