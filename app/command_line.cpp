@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/import_headers.h"
 #include "cards/stack_file.h"
 #include "platform/cp437_transliteration.h"
 #include "platform/utf8.h"
@@ -83,6 +84,7 @@ std::optional<std::string> IndexName(std::string_view utf8, std::string& index) 
 // import; `--` ends the options.
 CommandLine ParseCardCommand(Command command, std::span<const std::string_view> args) {
   CommandLine c = Only(command);
+  const bool import = command == Command::kImport;
   bool options = true;
   bool have_file = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -91,39 +93,68 @@ CommandLine ParseCardCommand(Command command, std::span<const std::string_view> 
       options = false;
       continue;
     }
-    if (options && (arg.starts_with("--index") || arg.starts_with("--stack"))) {
-      constexpr std::size_t kNameLength = 7;  // of both
-      const std::string_view name = arg.substr(0, kNameLength);
-      std::optional<std::string_view> value;  // "--stack 3" or "--stack=3"
-      if (arg.size() == kNameLength) {
-        if (i + 1 < args.size()) value = args[++i];
-      } else if (arg[kNameLength] == '=') {
-        value = arg.substr(kNameLength + 1);
-      } else {
-        return Wrong("unbekannte Option " + Quoted(arg));
+    if (!options || arg.size() < 2 || !arg.starts_with('-')) {
+      if (import && !have_file) {
+        c.file = arg;
+        have_file = true;
+        continue;
       }
-      if (name == "--index") {
-        if (!value) return Wrong(Quoted(name) + " braucht den Namen einer Kartei");
-        if (std::optional<std::string> why = IndexName(*value, c.index)) return Wrong(*why);
-      } else {
-        if (!value) return Wrong(Quoted(name) + " braucht einen Stapel von 0 bis 6");
-        if (value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '6')
-          return Wrong(Quoted(*value) + " ist kein Stapel von 0 bis 6");
-        c.stack = (*value)[0] - '0';
-      }
+      return Wrong("überzähliges Argument " + Quoted(arg));
+    }
+    // "--stack 3" or "--stack=3"
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const bool valued =
+        name == "--index" || name == "--stack" ||
+        (import && (name == "--separator" || name == "--duplicates" || name == "--encoding"));
+    const bool flag = import && (name == "--html" || name == "--strict" || name == "--dry-run");
+    if (!valued && !(flag && equals == std::string_view::npos)) {
+      const bool import_only = name == "--separator" || name == "--duplicates" ||
+                               name == "--encoding" || name == "--html" || name == "--strict" ||
+                               name == "--dry-run";
+      return Wrong(import_only && !import ? Quoted(name) + " gilt nur für import"
+                                          : "unbekannte Option " + Quoted(arg));
+    }
+    if (flag) {
+      (name == "--html" ? c.html : name == "--strict" ? c.strict : c.dry_run) = true;
       continue;
     }
-    if (options && arg.size() > 1 && arg.starts_with('-'))
-      return Wrong("unbekannte Option " + Quoted(arg));
-    if (command == Command::kImport && !have_file) {
-      c.file = arg;
-      have_file = true;
-      continue;
+    std::optional<std::string_view> value;
+    if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
     }
-    return Wrong("überzähliges Argument " + Quoted(arg));
+    if (name == "--index") {
+      if (!value) return Wrong(Quoted(name) + " braucht den Namen einer Kartei");
+      if (std::optional<std::string> why = IndexName(*value, c.index)) return Wrong(*why);
+    } else if (name == "--stack") {
+      if (!value) return Wrong(Quoted(name) + " braucht einen Stapel von 0 bis 6");
+      if (value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '6')
+        return Wrong(Quoted(*value) + " ist kein Stapel von 0 bis 6");
+      c.stack = (*value)[0] - '0';
+    } else if (name == "--separator") {
+      c.separator = value ? SeparatorFromName(*value) : std::nullopt;
+      if (!c.separator)
+        return Wrong(Quoted(name) +
+                     " braucht tab, comma, semicolon, pipe, space, colon oder ein Zeichen");
+    } else if (name == "--duplicates") {
+      if (value == "skip") {
+        c.duplicates = DuplicateRule::kSkip;
+      } else if (value == "update") {
+        c.duplicates = DuplicateRule::kUpdate;
+      } else if (value == "add") {
+        c.duplicates = DuplicateRule::kAdd;
+      } else {
+        return Wrong(Quoted(name) + " braucht skip, update oder add");
+      }
+    } else {
+      if (!value || value->empty())
+        return Wrong(Quoted(name) + " braucht den Namen einer Kodierung");
+      c.encoding = *value;
+    }
   }
-  if (command == Command::kImport && !have_file)
-    return Wrong("import braucht die Datei, aus der die Karten kommen");
+  if (import && !have_file) return Wrong("import braucht die Datei, aus der die Karten kommen");
   return c;
 }
 
@@ -156,12 +187,11 @@ std::string Quoted(std::string_view s) {
   return "„" + std::string(s) + "“";
 }
 
-std::string QuotedFromFile(std::string_view text) {
-  constexpr std::size_t kLongestShown = 24;  // characters
+std::string QuotedFromFile(std::string_view text, std::size_t longest) {
   std::string shown;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++characters) {
-    if (characters == kLongestShown) return Quoted(shown + "…");
+    if (characters == longest) return Quoted(shown + "…");
     const auto b = static_cast<std::uint8_t>(text[i]);
     char32_t u = b;
     std::size_t length = 1;

@@ -17,7 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/text255.h"
+#include "app/command_line.h"
+#include "app/import_text.h"
 #include "cards/card_index.h"
 
 namespace kiv {
@@ -29,25 +30,14 @@ inline constexpr int kAllDone = 0;
 inline constexpr int kSomeRefused = 1;  // import: the other lines are imported
 inline constexpr int kNothingDone = 2;
 
-struct ImportedCard {
-  Text255 question;
-  Text255 answer;
-  Text255 remark;
-  int stack = 0;
-};
-
-// One line of an import file without its line end: question TAB answer
-// [TAB remark [TAB stack]]. With three TABs or more, the field after the last
-// one names the stack (empty: default_stack) and the remark runs up to it.
-// Makes `card` the line's card in code page 437, or gives why the line
-// cannot become one.
-std::optional<std::string> ConvertImportLine(std::string_view line, int default_stack,
-                                             ImportedCard& card);
-
 struct ImportRequest {
-  std::string file;
+  std::string file;               // "-": `input`
   std::string index_name = "dp";  // code page 437
-  int default_stack = 0;
+  ImportSettings settings;        // how the lines are read; the stack for those that name none
+  DuplicateRule duplicates = DuplicateRule::kSkip;
+  std::string encoding;           // empty: by the byte-order mark, else UTF-8
+  bool dry_run = false;           // the same report, nothing written
+  std::istream* input = nullptr;  // standard input
 };
 
 // Adds the cards of the file's lines to the stacks of the index, which are

@@ -85,7 +85,9 @@ std::optional<Key> FindKey(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<char> ParseSeparator(std::string_view value) {
+}  // namespace
+
+std::optional<char> SeparatorFromName(std::string_view value) {
   for (const NamedSeparator& s : kSeparators)
     if (SameLetters(value, s.name)) return s.separator;
   // The character itself: one ASCII character that can part two fields.
@@ -94,6 +96,8 @@ std::optional<char> ParseSeparator(std::string_view value) {
     return value[0];
   return std::nullopt;
 }
+
+namespace {
 
 std::optional<int> ParseColumn(std::string_view value) {
   int n = 0;
@@ -130,7 +134,7 @@ LineKind TakeLine(std::string_view line, ImportHeaders& headers, std::optional<s
   switch (*key) {
     case Key::kSeparator:
       // A blank or a TAB is a value here, not space around one.
-      if (const auto s = ParseSeparator(value.empty() && !raw.empty() ? raw : value)) {
+      if (const auto s = SeparatorFromName(value.empty() && !raw.empty() ? raw : value)) {
         headers.separator = *s;
       } else {
         why = QuotedFromFile(value) +

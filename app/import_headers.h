@@ -55,6 +55,10 @@ std::string_view KivHeaderLine();  // without its LF
 // removed). Lines end at LF, a CR before it going with the end.
 HeaderBlock ReadHeaderBlock(std::string_view text);
 
+// A separator by its name as header lines give it (Tab, Comma, Semicolon,
+// Pipe, Space, Colon, in any case) or as the character itself.
+std::optional<char> SeparatorFromName(std::string_view name);
+
 // The name of a separator as the summary gives it ("Tabulator", "Komma", …).
 std::string SeparatorName(char separator);
 

@@ -93,6 +93,13 @@ std::string SeparatorWord(char separator) {
 
 }  // namespace
 
+bool HasCsvName(std::string_view file) {
+  if (file.size() < 4) return false;
+  std::string end(file.substr(file.size() - 4));
+  for (char& c : end) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return end == ".csv";
+}
+
 ImportFormat ChooseImportFormat(const ImportSettings& settings, const ImportHeaders& headers,
                                 std::string_view first_card_line) {
   ImportFormat format;

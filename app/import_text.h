@@ -31,6 +31,9 @@ struct ImportSettings {
   int default_stack = 0;          // --stack
 };
 
+// True for a file name that ends in ".csv", in any case.
+bool HasCsvName(std::string_view file);
+
 // How the card lines are read.
 struct ImportFormat {
   char separator = '\t';
@@ -93,6 +96,8 @@ class CardMaker {
   // is made are added to `counts`.
   std::optional<RefusedLine> Make(const Record& record, ImportedCard& card,
                                   ConversionCounts& counts);
+  // The forms it converts by, for the summary.
+  Cp437Transliterator& transliterator() { return transliterator_; }
 
  private:
   ImportFormat format_;

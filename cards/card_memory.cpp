@@ -89,4 +89,9 @@ void FreeHeapText(CardMemory& memory, HeapText& h) {
   h = nullptr;
 }
 
+void ReplaceHeapText(CardMemory& memory, HeapText& h, std::string_view text) {
+  FreeHeapText(memory, h);
+  h = MakeHeapText(memory, text);
+}
+
 }  // namespace kiv

@@ -57,5 +57,7 @@ class CardMemory {
 HeapText MakeHeapText(CardMemory& memory, std::string_view text);
 // Gives the block back to the memory it came from; h becomes none.
 void FreeHeapText(CardMemory& memory, HeapText& h);
+// Gives h's block back and makes it the block of `text`.
+void ReplaceHeapText(CardMemory& memory, HeapText& h, std::string_view text);
 
 }  // namespace kiv

@@ -72,7 +72,7 @@ TEST(ImportExportTest, AFailingStepLeavesTheStackFilesAsTheyWere) {
     fs.FailAt(c.step, c.nth, c.error);
     CardIndex index;
     std::ostringstream out, err;
-    const int status = ImportCards(fs, {here / "in.txt", here / "dp", 0}, index, out, err);
+    const int status = ImportCards(fs, {here / "in.txt", here / "dp"}, index, out, err);
     EXPECT_EQ(status, kNothingDone) << where;
     std::string report = c.report;
     for (const char* name : {"in.txt", "dp-0.kiv", "dp-1.kiv", "dp-3.kiv"}) {

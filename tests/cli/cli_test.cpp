@@ -155,8 +155,9 @@ TEST(CliTest, ImportTakesEachLineOrSaysWhyNot) {
       {"\tohne Frage", 0, "\tohne Frage\t"},
       {long_q + "\t" + std::string(54, 'a'), 0, long_q + "\t" + std::string(54, 'a')},
       {"nur eine Frage", -1, "kein Tabulator zwischen Frage und Antwort"},
-      {"Euro\t€", -1, "„€“ (U+20AC) hat keinen Code in Codepage 437"},
-      {"Steuer\t\xC2\x85", -1, "(U+0085) hat keinen Code in Codepage 437"},
+      {"Euro\t€", 0, "Euro\tEUR\t"},
+      {"Lächeln\t😀 smile 🎉", -1, "„😀“ (U+1F600), „🎉“ (U+1F389) haben keine Form in Codepage 437"},
+      {"Steuer\t\xC2\x85", -1, "(U+0085) hat keine Form in Codepage 437"},
       {"Latin-1 \xE4\tx", -1, "kein gültiges UTF-8 (Byte 0xE4 an Stelle 9 der Zeile)"},
       {"Note ♪\tx", -1,
        "die Frage enthält Code 13 (Wagenrücklauf, Zeichen „♪“), den eine Karte dort "
@@ -172,7 +173,7 @@ TEST(CliTest, ImportTakesEachLineOrSaysWhyNot) {
       {"q\ta\tr\t7", -1, "„7“ nach dem letzten Tabulator ist kein Stapel von 0 bis 6"},
       {"q\ta\teins\tzwei", -1, "„zwei“ nach dem letzten Tabulator ist kein Stapel von 0 bis 6"},
       {std::string(5000, 'x') + "\ty", -1, "die Zeile ist länger als 4096 Bytes"},
-      {"\xEF\xBB\xBFmitten\tx", -1, "(U+FEFF) hat keinen Code in Codepage 437"},
+      {"\xEF\xBB\xBFmitten\tx", 0, "mitten\tx\t"},
   };
   // A byte-order mark first; CR LF and LF ends by turns, an empty line of
   // each kind now and then, and no end after the last line.
@@ -214,9 +215,10 @@ TEST(CliTest, ImportTakesEachLineOrSaysWhyNot) {
     ++line;
   }
   const int imported = static_cast<int>(std::size(cases)) - refused;
-  EXPECT_EQ(r.out, "kiv: " + std::to_string(imported) + " Karten importiert (Stapel 0: " +
-                       std::to_string(imported - 3) + ", Stapel 2: 1, Stapel 3: 1, Stapel 6: 1), " +
-                       std::to_string(refused) + " Zeilen abgewiesen.\n");
+  EXPECT_EQ(Lines(r.out)[0], "kiv: " + std::to_string(imported) +
+                                 " Karten importiert (Stapel 0: " + std::to_string(imported - 3) +
+                                 ", Stapel 2: 1, Stapel 3: 1, Stapel 6: 1), " +
+                                 std::to_string(refused) + " Zeilen abgewiesen.");
 }
 
 TEST(CliTest, ImportRefusesAnIndexThatATrainerHasOpen) {
@@ -238,7 +240,9 @@ TEST(CliTest, ImportIntoAnotherIndexAndStackAddsToWhatIsThere) {
   const Result r = Kiv(here.path(), {"import", "--index", "en", "neu.txt", "--stack", "4"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "kiv: 2 Karten importiert (Stapel 1: 1, Stapel 4: 1), 0 Zeilen abgewiesen.\n");
+  EXPECT_EQ(r.out,
+            "kiv: 2 Karten importiert (Stapel 1: 1, Stapel 4: 1), 0 Zeilen abgewiesen.\n"
+            "kiv: Gelesen: Trennzeichen Tabulator, UTF-8.\n");
   EXPECT_EQ(ReadBytes(here / "en-4.kiv"), "alt\told\t\r\nneu\tnew\t\r\n");
   EXPECT_EQ(ReadBytes(here / "en-1.kiv"), "Hund\tdog\t\r\n");
   // The seven stack files are saved as one unit, as the trainer saves them,
@@ -267,7 +271,7 @@ TEST(CliTest, ANonAsciiIndexNameNamesTheFilesOfTheTrainersIndex) {
 
   const Result exported = Kiv(here.path(), {"export", "--index=Wörter"});
   EXPECT_EQ(exported.status, 0) << exported.err;
-  EXPECT_EQ(exported.out, "Haus\thouse\t\t2\n");
+  EXPECT_EQ(exported.out, "#kiv:Frage\tAntwort\tBemerkung\tStapel\nHaus\thouse\t\t2\n");
   // Messages name the files as the system does.
   std::filesystem::remove(here / "Wörter-5.kiv");
   std::filesystem::create_directory(here / "Wörter-5.kiv");
@@ -276,7 +280,7 @@ TEST(CliTest, ANonAsciiIndexNameNamesTheFilesOfTheTrainersIndex) {
   EXPECT_EQ(refused.err, "kiv: Die Stapeldatei „Wörter-5.kiv“ ist ein Ordner.\n");
 }
 
-TEST(CliTest, TenThousandLinesTwiceGiveEveryCardTwice) {
+TEST(CliTest, TenThousandLinesTwiceGiveEveryCardOnceUnlessDuplicatesAreAdded) {
   TempFolder here;
   std::string file;
   std::vector<std::string> expected(7);
@@ -295,6 +299,10 @@ TEST(CliTest, TenThousandLinesTwiceGiveEveryCardTwice) {
   EXPECT_EQ(StackFiles(here), expected);
   const Result second = Kiv(here.path(), {"import", "viele.txt"});
   EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Lines(second.out)[1], "kiv: Schon in der Kartei: 10000 Fragen übergangen.");
+  EXPECT_EQ(StackFiles(here), expected);
+  const Result third = Kiv(here.path(), {"import", "viele.txt", "--duplicates=add"});
+  EXPECT_EQ(third.status, 0) << third.err;
   for (std::string& stack : expected) stack += stack;
   EXPECT_EQ(StackFiles(here), expected);
 }
@@ -333,8 +341,9 @@ TEST(CliTest, ExportThenImportGivesTheSameStackFiles) {
   }
   const std::vector<std::string> lines = Lines(exported.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "Frage ␀\tAntwort ␀\tBemerkung ␀␀\t0");  // code 0
-  EXPECT_EQ(lines[1], "Frage ♠\tAntwort ♠\tBemerkung ♠♠\t0");  // code 6
+  EXPECT_EQ(lines[0], "#kiv:Frage\tAntwort\tBemerkung\tStapel");
+  EXPECT_EQ(lines[1], "Frage ␀\tAntwort ␀\tBemerkung ␀␀\t0");  // code 0
+  EXPECT_EQ(lines[2], "Frage ♠\tAntwort ♠\tBemerkung ♠♠\t0");  // code 6
 
   TempFolder to;
   WriteBytes(to / "export.txt", exported.out);
@@ -345,10 +354,44 @@ TEST(CliTest, ExportThenImportGivesTheSameStackFiles) {
 
   const Result one = Kiv(from.path(), {"export", "--stack", "3"});
   EXPECT_EQ(one.status, 0);
-  std::string only_three;
+  std::string only_three = lines[0] + "\n";
   for (const std::string& line : lines)
     if (line.ends_with("\t3")) only_three += line + "\n";
   EXPECT_EQ(one.out, only_three);
+}
+
+TEST(CliTest, QuestionsThatLookLikeHeadersComeBackAsCards) {
+  // Header forms as the first cards of a stack, and quotes that a file
+  // from elsewhere would have read as CSV.
+  const std::vector<std::string> index = {
+      "#html:true\t\t\r\n#separator:comma\tKomma\t\r\n#kiv:x\ty\t\r\n",
+      "",
+      "#columns:Front\tBack\tTags\r\n\"zitiert\"\t\"\"\t\"\r\n#1\teins\t\r\n",
+      "",
+      "",
+      "",
+      ""};
+  TempFolder from;
+  for (int n = 0; n < 7; ++n)
+    if (!index[n].empty()) WriteBytes(from / ("dp-" + std::to_string(n) + ".kiv"), index[n]);
+  const Result exported = Kiv(from.path(), {"export"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  TempFolder to;
+  WriteBytes(to / "export.txt", exported.out);
+  const Result imported = Kiv(to.path(), {"import", "export.txt"});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "");
+  EXPECT_EQ(StackFiles(to), index);
+  EXPECT_EQ(Kiv(to.path(), {"export"}).out, exported.out);
+  // Into the index it came from, every card is already there: skipped, or
+  // given the answer and remark it has.
+  const Result again = Kiv(from.path(), {"import", to / "export.txt"});
+  EXPECT_EQ(Lines(again.out)[1], "kiv: Schon in der Kartei: 6 Fragen übergangen.");
+  const Result update = Kiv(from.path(), {"import", to / "export.txt", "--duplicates", "update"});
+  EXPECT_EQ(Lines(update.out)[1],
+            "kiv: Schon in der Kartei: 6 Karten mit neuer Antwort und Bemerkung (Stapel 0: 3, "
+            "Stapel 2: 3).");
+  EXPECT_EQ(StackFiles(from), index);
 }
 
 TEST(CliTest, WhatCannotBeReadOrWrittenChangesNothingAndGives2) {
