@@ -29,6 +29,7 @@ namespace {
 
 constexpr char kTab = '\t';
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kInputChunk = 1024 * 1024;
 // The largest import file: far more than any vocabulary, and it is read
 // into memory whole.
 constexpr std::size_t kLargestInput = std::size_t{1} << 30;
@@ -146,35 +147,74 @@ bool ReadWhole(std::istream& in, std::string& text) {
 
 // The cards of the index before the import, by question, in the order of
 // the stacks and their files: the n-th line of the file with a question
-// pairs with the n-th such card.
+// pairs with the n-th such card. An open-addressed table over one array:
+// an index of a million cards is looked up a million times.
 class IndexQuestions {
  public:
-  explicit IndexQuestions(const CardIndex& index) {
-    for (int n = 0; n < kStackCount; ++n) {
-      if (!index.stacks[n]) continue;
-      ForEachCard(*index.stacks[n], [&](const Card& card) {
-        cards_[HeapTextView(card.question)].cards.push_back({const_cast<Card*>(&card), n});
-      });
-    }
-  }
   struct Held {
     Card* card = nullptr;  // none: the question is new
     int stack = 0;
   };
+
+  explicit IndexQuestions(const CardIndex& index) {
+    Count cards = 0;
+    for (const auto& stack : index.stacks)
+      if (stack) cards += stack->size;
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(cards)) size *= 2;
+    slots_.assign(size, kNone);
+    entries_.reserve(static_cast<std::size_t>(cards));
+    for (int n = 0; n < kStackCount; ++n) {
+      if (!index.stacks[n]) continue;
+      ForEachCard(*index.stacks[n], [&](const Card& card) {
+        const auto at = static_cast<std::uint32_t>(entries_.size());
+        entries_.push_back({HeapTextView(card.question), {const_cast<Card*>(&card), n}});
+        std::uint32_t& slot = Find(entries_.back().question);
+        if (slot == kNone) {
+          slot = at;
+          entries_.back().last = at;
+          entries_.back().paired = at;
+        } else {  // one more card of a question: at the end of its chain
+          Entry& first = entries_[slot];
+          entries_[first.last].next = at;
+          first.last = at;
+        }
+      });
+    }
+  }
+
   // The card that a line with this question duplicates, if any is left.
   Held Pair(std::string_view question) {
-    const auto it = cards_.find(question);
-    if (it == cards_.end() || it->second.paired == it->second.cards.size()) return {};
-    return it->second.cards[it->second.paired++];
+    const std::uint32_t slot = Find(question);
+    if (slot == kNone) return {};
+    Entry& first = entries_[slot];
+    if (first.paired == kNone) return {};
+    const Held held = entries_[first.paired].held;
+    first.paired = entries_[first.paired].next;
+    return held;
   }
 
  private:
-  struct Same {
-    std::vector<Held> cards;
-    std::size_t paired = 0;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  struct Entry {
+    std::string_view question;  // in the card's own text, which the import keeps
+    Held held;
+    std::uint32_t next = kNone;    // the next card of the same question
+    std::uint32_t last = kNone;    // first of a question: the last of its chain
+    std::uint32_t paired = kNone;  // first of a question: the next one to pair
   };
-  // The views lie in the cards' own question texts, which the import keeps.
-  std::unordered_map<std::string_view, Same> cards_;
+
+  // The slot of the question's first card, or the empty slot it would take.
+  std::uint32_t& Find(std::string_view question) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>()(question) & mask;; i = (i + 1) & mask) {
+      std::uint32_t& slot = slots_[i];
+      if (slot == kNone || entries_[slot].question == question) return slot;
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;
 };
 
 std::string PerStack(const std::array<Count, kStackCount>& counts) {

@@ -150,14 +150,6 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
                                               std::to_string(kLongestKept) +
                                               " Bytes, eine Kartenzeile hat höchstens " +
                                               std::to_string(kCardLineCapacity) + " Zeichen"};
-  if (const std::optional<std::size_t> at = FirstNotUtf8(record.raw)) {
-    std::array<char, 8> hex{};
-    std::snprintf(hex.data(), hex.size(), "0x%02X", static_cast<std::uint8_t>(record.raw[*at]));
-    return RefusedLine{Refusal::kNotUtf8, "kein gültiges UTF-8 (Byte " + std::string(hex.data()) +
-                                              " an Stelle " + std::to_string(*at + 1) +
-                                              " der Zeile)"};
-  }
-
   // The fields that hold card texts.
   std::vector<std::string_view>& data = data_;
   data.clear();
@@ -168,7 +160,7 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
     return RefusedLine{Refusal::kNoSeparator,
                        "kein " + SeparatorWord(format_.separator) + " zwischen Frage und Antwort"};
   card.stack = default_stack_;
-  std::string& remark = texts_[2];
+  std::string& remark = remark_;
   remark.clear();
   std::size_t remark_end = n;
   if (format_.stack_column && n >= 4) {
@@ -180,8 +172,11 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
     if (!stack.empty()) card.stack = stack[0] - '0';
     remark_end = n - 1;
   }
+  std::array<std::string_view, 3> texts = {data[0], data[1], std::string_view()};
   for (std::size_t i = 2; i < remark_end; ++i) {
-    if (format_.stack_column) {
+    if (remark_end == 3) {
+      texts[2] = data[2];
+    } else if (format_.stack_column) {
       // The remark runs up to the stack, separators and all.
       if (i > 2) remark += format_.separator;
       remark += data[i];
@@ -191,8 +186,7 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
       remark += data[i];
     }
   }
-  texts_[0].assign(data[0]);
-  texts_[1].assign(data[1]);
+  if (remark_end > 3) texts[2] = remark;
 
   std::vector<char32_t>& formless = formless_;
   std::vector<char32_t>& converted = converted_;
@@ -201,32 +195,39 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
   std::array<Text255*, 3> outs = {&card.question, &card.answer, &card.remark};
   std::array<std::size_t, 3> lengths{};
   for (std::size_t f = 0; f < 3; ++f) {
-    std::string* text = &texts_[f];
-    if (format_.quoting && !format_.html && text->find('\n') != std::string::npos) {
+    std::string_view text = texts[f];
+    if (format_.quoting && !format_.html && text.find('\n') != std::string_view::npos) {
       // A line break in a quoted field: a card's text is one line. (In HTML
       // it is white space like any other.)
-      std::string joined;
-      for (std::size_t i = 0; i < text->size(); ++i) {
-        const char c = (*text)[i];
-        if (c == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') continue;
+      joined_.clear();
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
         if (c == '\n') {
-          joined += ' ';
+          joined_ += ' ';
           converted.push_back('\n');
           continue;
         }
-        joined += c;
+        joined_ += c;
       }
-      *text = std::move(joined);
+      text = joined_;
     }
     if (format_.html) {
-      HtmlToText(*text, html_);
-      text = &html_;
+      HtmlToText(text, html_);
+      text = html_;
     }
-    transliterator_.Convert(*text, conversion_);
+    transliterator_.Convert(text, conversion_);
+    if (conversion_.invalid_at) {
+      // Where in the line: HTML and quotes keep the bytes that are not UTF-8.
+      const std::size_t at = FirstNotUtf8(record.raw).value_or(0);
+      std::array<char, 8> hex{};
+      std::snprintf(hex.data(), hex.size(), "0x%02X", static_cast<std::uint8_t>(record.raw[at]));
+      return RefusedLine{Refusal::kNotUtf8, "kein gültiges UTF-8 (Byte " + std::string(hex.data()) +
+                                                " an Stelle " + std::to_string(at + 1) +
+                                                " der Zeile)"};
+    }
     formless.insert(formless.end(), conversion_.formless.begin(), conversion_.formless.end());
     converted.insert(converted.end(), conversion_.converted.begin(), conversion_.converted.end());
-    if (conversion_.invalid_at)  // only where HTML made it so: the record is UTF-8
-      return RefusedLine{Refusal::kNotUtf8, std::string(kFieldNames[f]) + " ist kein UTF-8"};
     outs[f]->Assign(conversion_.text);
     lengths[f] = conversion_.text.size();
   }

@@ -107,7 +107,8 @@ class CardMaker {
   Cp437Transliterator transliterator_;
   // Storage reused from record to record.
   std::vector<std::string_view> data_;
-  std::array<std::string, 3> texts_;
+  std::string remark_;
+  std::string joined_;
   std::string html_;
   Cp437Conversion conversion_;
   std::vector<char32_t> converted_;

@@ -27,13 +27,6 @@ std::size_t WithoutCr(std::string_view text, std::size_t begin, std::size_t end)
   return end > begin && text[end - 1] == '\r' ? end - 1 : end;
 }
 
-// Starts field n of the record, keeping the storage of earlier records.
-std::string& NewField(Record& record, std::size_t n) {
-  if (record.fields.size() <= n) record.fields.resize(n + 1);
-  record.fields[n].clear();
-  return record.fields[n];
-}
-
 }  // namespace
 
 RecordReader::RecordReader(std::string_view text, char separator, bool quoting,
@@ -61,35 +54,38 @@ bool RecordReader::Next(Record& record) {
 }
 
 void RecordReader::SplitLine(Record& record, std::size_t end) {
-  std::size_t n = 0;
-  for (std::size_t at = pos_;; ++n) {
+  record.fields.clear();
+  for (std::size_t at = pos_;;) {
     const void* sep = std::memchr(text_.data() + at, separator_, end - at);
     const std::size_t stop =
         sep == nullptr ? end
                        : static_cast<std::size_t>(static_cast<const char*>(sep) - text_.data());
-    NewField(record, n).assign(text_.data() + at, stop - at);
+    record.fields.push_back(text_.substr(at, stop - at));
     if (sep == nullptr) break;
     at = stop + 1;
   }
-  record.fields.resize(n + 1);
 }
 
 bool RecordReader::ReadQuoted(Record& record) {
   const std::size_t begin = pos_;
   const std::size_t limit = std::min(text_.size(), begin + kLongestQuoted);
+  // No field grows by taking its quotes off, so the fields in `unquoted`
+  // never move while the record is read.
+  record.unquoted.clear();
+  record.unquoted.reserve(limit - begin);
+  record.fields.clear();
   std::size_t lines = 1;
-  std::size_t at = begin;
-  std::size_t n = 0;
-  for (;; ++n) {
-    std::string& field = NewField(record, n);
-    if (at < limit && text_[at] == kQuote) {
+  for (std::size_t at = begin;;) {
+    const std::size_t field_at = record.unquoted.size();
+    const bool quoted = at < limit && text_[at] == kQuote;
+    if (quoted) {
       ++at;
       for (;;) {
         if (at >= limit) return false;
         const char c = text_[at];
         if (c == kQuote) {
           if (at + 1 < text_.size() && text_[at + 1] == kQuote) {
-            field += kQuote;
+            record.unquoted += kQuote;
             at += 2;
             continue;
           }
@@ -97,7 +93,7 @@ bool RecordReader::ReadQuoted(Record& record) {
           break;
         }
         if (c == '\n') ++lines;
-        field += c;
+        record.unquoted += c;
         ++at;
       }
     }
@@ -106,7 +102,13 @@ bool RecordReader::ReadQuoted(Record& record) {
     std::size_t stop = at;
     while (stop < text_.size() && text_[stop] != separator_ && text_[stop] != '\n') ++stop;
     const bool line_ends = stop == text_.size() || text_[stop] == '\n';
-    field.append(text_.data() + at, (line_ends ? WithoutCr(text_, at, stop) : stop) - at);
+    const std::size_t rest = (line_ends ? WithoutCr(text_, at, stop) : stop) - at;
+    if (quoted) {
+      record.unquoted.append(text_.data() + at, rest);
+      record.fields.push_back(std::string_view(record.unquoted).substr(field_at));
+    } else {
+      record.fields.push_back(text_.substr(at, rest));
+    }
     if (line_ends) {
       record.raw = text_.substr(begin, WithoutCr(text_, begin, stop) - begin);
       pos_ = stop == text_.size() ? stop : stop + 1;
@@ -114,7 +116,6 @@ bool RecordReader::ReadQuoted(Record& record) {
     }
     at = stop + 1;
   }
-  record.fields.resize(n + 1);
   line_ += lines;
   return true;
 }

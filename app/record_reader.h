@@ -18,7 +18,10 @@
 namespace kiv {
 
 struct Record {
-  std::vector<std::string> fields;
+  // Parts of the text, or of `unquoted` for a field whose quotes and
+  // doubled quotes were taken off.
+  std::vector<std::string_view> fields;
+  std::string unquoted;
   std::string_view raw;   // the record's text without its line end
   std::size_t line = 0;   // 1-based number of the line it begins in
   bool unclosed = false;  // a quote with no end: `raw` is its first line
@@ -36,7 +39,7 @@ class RecordReader {
   bool Next(Record& record);
 
  private:
-  // Splits the unquoted line that begins at pos_ into `record`.
+  // Splits the unquoted line from pos_ to `end` into `record`.
   void SplitLine(Record& record, std::size_t end);
   // Reads a record with quoting from pos_; false when a quote is not closed.
   bool ReadQuoted(Record& record);

@@ -37,6 +37,9 @@ struct Cp437Transliterator::Impl {
   iconv_t to_cp437 = reinterpret_cast<iconv_t>(-1);
   // Each character asked so far, and its form (nullopt: none).
   std::unordered_map<char32_t, std::optional<std::string>> forms;
+  // The last character asked for by its low byte, ahead of the map: a text
+  // repeats few of them. (0 is never asked: it is ASCII.)
+  std::array<std::pair<char32_t, const std::optional<std::string>*>, 256> recent{};
 
   Impl() {
     for (const char* name : {"C.UTF-8", "C.utf8"}) {
@@ -92,10 +95,15 @@ Cp437Transliterator::Cp437Transliterator() : impl_(std::make_unique<Impl>()) {}
 Cp437Transliterator::~Cp437Transliterator() = default;
 
 std::optional<std::string_view> Cp437Transliterator::NearestForm(char32_t u) {
-  auto it = impl_->forms.find(u);
-  if (it == impl_->forms.end()) it = impl_->forms.emplace(u, impl_->Ask(u)).first;
-  if (!it->second) return std::nullopt;
-  return std::string_view(*it->second);
+  auto& [asked, form] = impl_->recent[u & 0xFF];
+  if (asked != u) {
+    auto it = impl_->forms.find(u);
+    if (it == impl_->forms.end()) it = impl_->forms.emplace(u, impl_->Ask(u)).first;
+    asked = u;
+    form = &it->second;  // map nodes stay where they are
+  }
+  if (!*form) return std::nullopt;
+  return std::string_view(**form);
 }
 
 void Cp437Transliterator::Convert(std::string_view utf8, Cp437Conversion& result) {

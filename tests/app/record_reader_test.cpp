@@ -18,7 +18,7 @@ std::vector<Expected> ReadAll(std::string_view text, char separator, bool quotin
   RecordReader reader(text, separator, quoting);
   std::vector<Expected> out;
   for (Record r; reader.Next(r);) {
-    out.push_back({r.line, r.fields, r.unclosed});
+    out.push_back({r.line, {r.fields.begin(), r.fields.end()}, r.unclosed});
     if (raws != nullptr) raws->emplace_back(r.raw);
   }
   return out;
