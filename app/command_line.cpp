@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     R"(Aufruf: kiv [ORDNER]
-        kiv import DATEI [--index NAME] [--stack N]
+        kiv import DATEI [--index NAME] [--stack N] [--separator Z] [--html]
+                   [--strict] [--duplicates skip|update|add]
+                   [--encoding KODIERUNG] [--dry-run]
         kiv export [--index NAME] [--stack N]
         kiv --help | --version
 
@@ -24,28 +26,41 @@ Trainer im aktuellen Ordner, mit ORDNER in diesem Ordner, als wäre er dort
 gestartet. Er fragt nach dem Namen der Kartei und liest ihre sieben Stapel
 aus NAME-0.kiv bis NAME-6.kiv (Codepage 437).
 
-  import DATEI   fügt die Karten aus DATEI der Kartei hinzu. DATEI ist Text in
-                 UTF-8, je Zeile: Frage TAB Antwort [TAB Bemerkung [TAB Stapel]].
-                 Leere Zeilen werden übergangen; eine Zeile, die keine Karte
-                 ergibt, wird mit ihrer Nummer und dem Grund gemeldet und nicht
-                 importiert. Dieselbe Datei zweimal importiert fügt jede Karte
-                 zweimal hinzu.
-  export         schreibt die Karten auf die Standardausgabe, je Karte eine
-                 UTF-8-Zeile Frage TAB Antwort TAB Bemerkung TAB Stapel, jeden
-                 Stapel in der Reihenfolge seiner Datei.
+  import DATEI   fügt die Karten aus DATEI (-: Standardeingabe) der Kartei
+                 hinzu, je Zeile Frage TAB Antwort [TAB Bemerkung [TAB Stapel]]
+                 in UTF-8, UTF-16 mit Byte-Order-Mark oder --encoding. Kopfzeilen
+                 wie Ankis (#separator:, #html:, #columns:, #tags column: …)
+                 sind Einstellungen; Komma und Semikolon (auch für .csv) lesen
+                 Felder nach RFC 4180. Zeichen ohne Code in Codepage 437 werden
+                 zu ihrer nächsten Form („ zu ", € zu EUR); eine Zeile mit
+                 einem Zeichen ganz ohne Form wird mit ihrer Nummer und jedem
+                 solchen Zeichen gemeldet und nicht importiert. Dieselbe Datei
+                 zweimal importiert fügt beim zweiten Mal nichts hinzu.
+  export         schreibt die Karten auf die Standardausgabe, nach der Zeile
+                 #kiv:…, je Karte eine UTF-8-Zeile Frage TAB Antwort TAB
+                 Bemerkung TAB Stapel, jeden Stapel in der Reihenfolge seiner
+                 Datei.
   --index NAME   die Kartei NAME im aktuellen Ordner (sonst dp)
   --stack N      Stapel N von 0 bis 6: beim Import für die Zeilen, die keinen
                  Stapel nennen (sonst 0), beim Export der einzige Stapel
+  --separator Z  Trennzeichen: tab, comma, semicolon, pipe, space, colon oder Z
+  --html         die Felder sind HTML (Tags weg, Zeichenreferenzen aufgelöst)
+  --strict       weist jede Zeile ab, die eine Umwandlung bräuchte
+  --duplicates   für eine Frage, die die Kartei schon hat: skip (übergehen,
+                 sonst), update (Antwort und Bemerkung ersetzen), add (trotzdem)
+  --encoding KODIERUNG  die Kodierung der Datei, etwa windows-1252
+  --dry-run      derselbe Bericht, nichts wird geschrieben
   --help         zeigt diese Hilfe
   --version      zeigt die Version
 
-Rückgabewert von import: 0, wenn jede Zeile importiert wurde; 1, wenn Zeilen
-abgewiesen wurden (die übrigen sind importiert); 2, wenn nichts getan werden
-konnte. Ein falscher Aufruf gibt 2. Mehr in: man kiv
+Rückgabewert von import: 0, wenn jede Kartenzeile importiert, übergangen oder
+aktualisiert wurde; 1, wenn Zeilen abgewiesen wurden (die übrigen sind
+importiert); 2, wenn nichts getan werden konnte. Ein falscher Aufruf gibt 2.
+Mehr in: man kiv
 )";
 
 constexpr std::string_view kShortUsage =
-    "Aufruf: kiv [ORDNER] | kiv import DATEI [--index NAME] [--stack N] | "
+    "Aufruf: kiv [ORDNER] | kiv import DATEI [--index NAME] [--stack N] [OPTIONEN] | "
     "kiv export [--index NAME] [--stack N] | kiv --help";
 
 CommandLine Only(Command command) {
