@@ -28,8 +28,8 @@ aus NAME-0.kiv bis NAME-6.kiv (Codepage 437).
 
   import DATEI   fügt die Karten aus DATEI (-: Standardeingabe) der Kartei
                  hinzu, je Zeile Frage TAB Antwort [TAB Bemerkung [TAB Stapel]]
-                 in UTF-8, UTF-16 mit Byte-Order-Mark oder --encoding. Kopfzeilen
-                 wie Ankis (#separator:, #html:, #columns:, #tags column: …)
+                 in UTF-8, UTF-16 mit Byte-Order-Mark oder --encoding.
+                 Kopfzeilen wie Ankis (#separator:, #html:, #tags column: …)
                  sind Einstellungen; Komma und Semikolon (auch für .csv) lesen
                  Felder nach RFC 4180. Zeichen ohne Code in Codepage 437 werden
                  zu ihrer nächsten Form („ zu ", € zu EUR); eine Zeile mit

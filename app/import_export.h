@@ -1,13 +1,15 @@
 #pragma once
-// Cards into and out of a card index as UTF-8 text, one card a line, for the
+// Cards into and out of a card index as text, one card a line, for the
 // command line ("kiv import", "kiv export"). No terminal: problems go to the
 // error stream as lines of UTF-8, and the exit status sums them up.
 //
 // Code page 437 and Unicode meet through the glyph table (platform/cp437.h):
 // export writes every byte as its glyph, the control codes included (a TAB
-// in a remark becomes "○", code 0 "␀"), and import reads every glyph back as
-// its byte, so that an exported index imports to the same stack files. A
-// control code in the text (not a glyph) is taken as that code.
+// in a remark becomes "○", code 0 "␀"), after KIV's header line, and import
+// reads every glyph back as its byte, so that an exported index imports to
+// the same stack files. A control code in the text (not a glyph) is taken as
+// that code; any other character takes its nearest form (app/import_text.h
+// says how a file is read).
 //
 // Index names are the program's, in code page 437, as the trainer's prompt
 // takes them (the command line converts them, command_line.h).
@@ -41,12 +43,14 @@ struct ImportRequest {
 };
 
 // Adds the cards of the file's lines to the stacks of the index, which are
-// read into `index` first; writes the stacks that got cards through the safe
-// save of the stack files. Refused lines are reported on err with their
-// numbers, and a summary goes to out. Gives kAllDone, kSomeRefused, or
-// kNothingDone when the file or a stack file cannot be read or a stack file
-// cannot be written; nothing is written then, unless a write fails midway
-// (the report names the stacks already saved).
+// read into `index` first, and handles the questions the index holds
+// already by `duplicates`; writes the stacks through the safe save of the
+// stack files (a dry run writes nothing). Refused lines are reported on err
+// with their numbers and reasons, and the summary goes to out. Gives
+// kAllDone, kSomeRefused, or kNothingDone when the file or a stack file
+// cannot be read, the file cannot be decoded, or a stack file cannot be
+// written; nothing is written then, unless a write fails midway (the report
+// names the stacks already saved).
 int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, std::ostream& out,
                 std::ostream& err);
 
