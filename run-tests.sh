@@ -2,16 +2,17 @@
 # Builds and runs every test: the build for running without the test
 # libraries, its install and Debian package; the normal build, the sanitizer
 # build (AddressSanitizer + UndefinedBehaviorSanitizer), and a short run of
-# each fuzz target. Installs what a fresh Debian machine lacks.
+# each fuzz target. Every build treats warnings as errors (KIV_WERROR, on in
+# the presets the tests use). Installs what a fresh Debian machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 # What the trainer needs (as in run-demo.sh), then what only the tests need:
-# the test libraries, tmux, groff for the manual page, dpkg-dev and file for
-# the Debian package.
+# the test libraries, tmux, groff for the manual page, dpkg-dev, file and
+# lintian for the Debian package.
 .ci/install-packages cmake ninja-build g++ pkg-config libncurses-dev \
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-  tmux groff-base dpkg-dev file
+  tmux groff-base dpkg-dev file lintian
 
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

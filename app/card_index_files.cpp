@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/program_exit.h"
-#include "cards/index_lock.h"
+#include "cards/index_save.h"
 #include "cards/stack_file.h"
 #include "platform/path.h"
 #include "platform/side_file.h"
@@ -122,27 +122,36 @@ Text255 ErrorText(int code) {
   }
 }
 
-// Locks the index named at the prompt and finishes a save of it that a
-// crash cut off; false, with a box, when it cannot be opened now.
-bool ClaimCardIndex(Tui& ui, CardIndex& index) {
-  index.lock = IndexLock();  // the index before ("W") is gone already
-  IndexLock lock;
-  if (LockCardIndex(ui.files, index.index_name, lock) == kIndexInUse) {
-    ShowError(ui, Text255("Die Kartei ") + DisplayForm(index.index_name).view() +
+// Opens the index named at the prompt: locks it and finishes a save of it
+// that a crash cut off; false, with a box, when it cannot be opened now.
+bool ClaimCardIndex(Tui& ui, IndexFiles& files, std::string_view name) {
+  const OpenOutcome opened = OpenCardIndex(ui.files, name, IndexAccess::kWrite, files);
+  const Text255 shown = DisplayForm(name);
+  if (!opened.set_aside.empty()) ShowError(ui, SetAsideMessage(name, opened.set_aside));
+  if (opened.error == kIndexInUse) {
+    ShowError(ui, Text255("Die Kartei ") + shown.view() +
                       " ist gerade in einem anderen KIV ge\x94"
                       "ffnet.");
     return false;
   }
-  // Any other failure means that no lock file can be made there, as in a
-  // folder without write permission, where no trainer can save either: the
-  // index is opened without a lock.
-  if (const int e = RecoverInterruptedSave(ui.files, index.index_name)) {
-    ShowError(ui, Text255("Das unterbrochene Speichern der Kartei ") +
-                      DisplayForm(index.index_name).view() +
-                      " l\x84\xE1t sich nicht beenden: " + ErrorText(e).view());
+  if (opened.error != 0 && opened.finishing) {
+    ShowError(ui, Text255("Das unterbrochene Speichern der Kartei ") + shown.view() +
+                      " l\x84\xE1t sich nicht beenden: " + ErrorText(opened.error).view());
     return false;
   }
-  index.lock = std::move(lock);
+  if (opened.error != 0) {
+    ShowError(ui, Text255("Die Kartei ") + shown.view() +
+                      " l\x84\xE1t sich nicht \x94"
+                      "ffnen: " +
+                      ErrorText(opened.error).view());
+    return false;
+  }
+  // No trainer can save there either: nothing to guard.
+  if (opened.without_lock) {
+    ShowError(ui, Text255("Im Ordner der Kartei ") + shown.view() +
+                      " l\x84\xE1t sich keine Datei anlegen; sie wird ohne Sperre ge\x94"
+                      "ffnet.");
+  }
   return true;
 }
 
@@ -154,40 +163,47 @@ int OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int numb
   return OpenTextFile(ui, file, name, mode);
 }
 
-void LoadStack(Tui& ui, CardIndex& index, int number) {
-  index.stacks[number] = MakeStack(static_cast<std::uint8_t>(number), index.memory);
-  index.keep_original[number] = false;
-  TextFile file(ui.files);
-  if (OpenStackFile(ui, file, index.index_name, number, OpenMode::kRead) != 0) return;
-  const ReadReport report = ReadStack(file, *index.stacks[number]);
-  if (report.Shortened()) {
-    const std::string name = StackFileName(index.index_name, number);
-    // The rows of the message box above its "Weiter mit Return.", and no
-    // scrolling at the line end after the text.
-    const TextWindow& w = ui.tk.windows.message;
-    const auto room = static_cast<std::size_t>((w.x2 - w.x1 - 1) * (w.y2 - w.y1 - 2) - 1);
-    ShowError(ui, ShortenedMessage(name, report, SideFileName(ui.files, name), room));
-    index.keep_original[number] = true;
-  }
-  for (const std::string& line : report.lines_without_tab) {
-    if (ShowMissingTab(ui, line)) break;
-  }
-  if (report.error != 0) AbortProgram(report.error);
+void LoadCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
+  const std::optional<LoadFailure> failure = LoadStacks(
+      ui.files, files, index,
+      [&](TextFile& file, int n) {
+        return OpenStackFile(ui, file, files.name.view(), n, OpenMode::kRead);
+      },
+      [&](int n, const ReadReport& report) {
+        if (report.Shortened()) {
+          const std::string name = StackFileName(files.name.view(), n);
+          // The rows of the message box above its "Weiter mit Return.", and
+          // no scrolling at the line end after the text.
+          const TextWindow& w = ui.tk.windows.message;
+          const auto room = static_cast<std::size_t>((w.x2 - w.x1 - 1) * (w.y2 - w.y1 - 2) - 1);
+          ShowError(ui, ShortenedMessage(name, report, SideFileName(ui.files, name), room));
+        }
+        for (const std::string& line : report.lines_without_tab) {
+          if (ShowMissingTab(ui, line)) break;
+        }
+      });
+  if (failure) AbortProgram(failure->error);
 }
 
-std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index) {
-  std::optional<SaveFailure> failure = SaveStacks(ui.files, index, [&](TextFile& file, int n) {
-    return OpenStackFile(ui, file, index.index_name, n, OpenMode::kWrite);
+std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
+  const SaveOutcome outcome = SaveStacks(ui.files, index, files, [&](TextFile& file, int n) {
+    return OpenStackFile(ui, file, files.name.view(), n, OpenMode::kWrite);
   });
-  // The side files are made: later saves need none.
-  if (!failure) index.keep_original = {};
-  return failure;
+  if (!outcome.set_aside.empty())
+    ShowError(ui, SetAsideMessage(files.name.view(), outcome.set_aside));
+  return outcome.failure;
 }
 
-bool SaveCardIndex(Tui& ui, CardIndex& index) {
-  const std::optional<SaveFailure> failure = WriteCardIndex(ui, index);
-  if (failure) ShowError(ui, NotSavedMessage(index.index_name, *failure));
+bool SaveCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
+  const std::optional<SaveFailure> failure = WriteCardIndex(ui, index, files);
+  if (failure) ShowError(ui, NotSavedMessage(files.name.view(), *failure));
   return !failure;
+}
+
+Text255 SetAsideMessage(std::string_view index_name, std::string_view side) {
+  return Text255("Die Datei ") + ShownFileName(SaveRecordName(index_name)).view() +
+         " nennt nicht nur Dateien der Kartei und wurde nicht ausgef\x81hrt; sie hei\xE1t jetzt " +
+         DisplayForm(side).view() + ".";
 }
 
 Text255 NotSavedMessage(std::string_view index_name, const SaveFailure& failure) {
@@ -223,9 +239,10 @@ Text255 NotSavedMessage(std::string_view index_name, const SaveFailure& failure)
   return text;
 }
 
-void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
+void ChooseCardIndex(Tui& ui, CardIndex& index, IndexFiles& files, bool starting_up) {
   Console& con = ui.console;
   Windows& w = ui.tk.windows;
+  Text255 name;
   do {
     SetTitle(w.work, " Eingabedateien ");
     OpenWindow(ui, w.work);
@@ -239,12 +256,12 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
     con.WriteNewLine();
     // A longer name would be cut in the file names, so that stacks would
     // share a file or read another one; an empty one names the files "-0.kiv".
-    Text255 name = index.index_name;
+    name = files.name;
     for (;;) {
       const EditResult edit = EditLine(ui, name, 1, {.replace_initial_text = true});
       if (edit.cancelled) {
         if (starting_up) ExitProgram(0);
-        name = index.index_name;
+        name = files.name;
         break;
       }
       name = edit.text;
@@ -257,21 +274,21 @@ void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up) {
                           "chstens " +
                               std::to_string(kIndexNameLimit) + " Zeichen lang sein.");
     }
-    index.index_name = name;
-  } while (!ClaimCardIndex(ui, index));
-  for (int n = 0; n < kStackCount; ++n) LoadStack(ui, index, n);
+  } while (!ClaimCardIndex(ui, files, name.view()));
+  LoadCardIndex(ui, index, files);
   CloseWindow(ui, w.work);
   ActivateWindow(ui, w.banner, 1, 1, -1, -1);
   con.ClearToLineEnd();
   con.SetTextAttribute(ui.tk.colours.normal);
   con.WriteText("Kartei: ");
   con.SetTextAttribute(ui.tk.colours.highlight);
-  WriteDisplayForm(con, index.index_name);
+  WriteDisplayForm(con, files.name);
 }
 
-void SwitchCardIndex(Tui& ui, CardIndex& index) {
+void SwitchCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
   FreeCardIndex(index);  // the current card goes with its stack
-  ChooseCardIndex(ui, index, false);
+  files.Close();
+  ChooseCardIndex(ui, index, files, false);
 }
 
 }  // namespace kiv

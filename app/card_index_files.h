@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cards/card_index.h"
+#include "cards/index_files.h"
 #include "cards/index_save.h"
 #include "platform/text_file.h"
 #include "tui/toolkit.h"
@@ -26,24 +27,27 @@ namespace kiv {
 // with Esc.
 int OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number, OpenMode mode);
 
-// Makes index.stacks[number] a new stack holding the cards of its file;
-// empty, silently, when there is none. Once the file is read, a box tells
-// what no card holds (lines cut at 255 characters, text after a Ctrl-Z),
-// and the stack is marked in index.keep_original, so that the next save
-// keeps the old file's bytes in a side file; then each line without TAB,
-// kept whole as a question, is named in an error box, in file order, until
-// the learner leaves the rest of them out with Esc.
-void LoadStack(Tui& ui, CardIndex& index, int number);
-// Saves the seven stacks as one unit (cards/index_save.h), each from the
-// card after its current card to the current card; a file that cannot be
-// opened is asked for by name. Gives what stopped it, with no file
-// replaced: a write error, a card that does not fit a line, a side file
-// that could not be made, or the output-name question left with Esc. Shows
-// nothing else. Once it landed, no stack is marked in keep_original.
-std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index);
+// Makes the seven stacks anew (LoadStacks), each holding the cards of its
+// file; empty, silently, when there is none. Once a file is read, a box
+// tells what no card holds (lines cut at 255 characters, text after a
+// Ctrl-Z), and the stack is marked in files.keep_original, so that the next
+// save keeps the old file's bytes in a side file; then each line without
+// TAB, kept whole as a question, is named in an error box, in file order,
+// until the learner leaves the rest of them out with Esc. A read error
+// ends the program with its code.
+void LoadCardIndex(Tui& ui, CardIndex& index, IndexFiles& files);
+// Saves the seven stacks as one unit (SaveStacks), each from the card after
+// its current card to the current card; a file that cannot be opened is
+// asked for by name. Gives what stopped it, with no file replaced: a write
+// error, a card that does not fit a line, a side file that could not be
+// made, or the output-name question left with Esc. Shows nothing else but
+// a save record found that was not carried out.
+std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles& files);
 // The command "S": WriteCardIndex, and when it failed a box that says so.
 // True when the index was saved.
-bool SaveCardIndex(Tui& ui, CardIndex& index);
+bool SaveCardIndex(Tui& ui, CardIndex& index, IndexFiles& files);
+// What a save record set aside, for the learner.
+Text255 SetAsideMessage(std::string_view index_name, std::string_view side);
 // Which stack was not saved and why, for the learner.
 Text255 NotSavedMessage(std::string_view index_name, const SaveFailure& failure);
 
@@ -52,12 +56,14 @@ Text255 NotSavedMessage(std::string_view index_name, const SaveFailure& failure)
 // would pass the file dialog's 79 characters is refused on a red line and
 // asked for again. Esc at the name leaves it as it was; while the program is
 // starting up it ends the program instead, with nothing read or written.
-// The index is locked while it is open; one that another trainer holds, or
-// whose cut-off save cannot be finished, is refused with a box, and the name
-// is asked for again.
-void ChooseCardIndex(Tui& ui, CardIndex& index, bool starting_up);
+// The index is opened with OpenCardIndex and stays locked while it is open;
+// one that someone else holds, whose folder cannot be opened, or whose
+// cut-off save cannot be finished, is refused with a box, and the name is
+// asked for again. An index opened without a lock, and a save record set
+// aside, are told in a box.
+void ChooseCardIndex(Tui& ui, CardIndex& index, IndexFiles& files, bool starting_up);
 // The command "W": drops the index in memory, unsaved changes and the
-// current card included, and chooses one anew.
-void SwitchCardIndex(Tui& ui, CardIndex& index);
+// current card included, closes its files, and chooses one anew.
+void SwitchCardIndex(Tui& ui, CardIndex& index, IndexFiles& files);
 
 }  // namespace kiv

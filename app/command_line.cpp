@@ -250,8 +250,11 @@ std::string NoCp437Reason(const Cp437Fault& fault, std::string_view text, std::s
   return shown + "(" + number.data() + ") hat keinen Code in Codepage 437";
 }
 
-std::string VersionLine() {
-  return "kiv " KIV_VERSION;
+std::string VersionText() {
+  return "kiv " KIV_VERSION
+         "\n"
+         "Copyright (c) 2026 the KIV authors\n"
+         "Lizenz MIT: Nutzung, Änderung und Weitergabe frei, ohne jede Gewähr.\n";
 }
 
 std::string_view Usage() {

@@ -51,8 +51,9 @@ struct CommandLine {
 // The arguments after the program's name.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
 
-// "kiv" and the version, for --version.
-std::string VersionLine();
+// What --version prints: "kiv" and the version, the copyright and the
+// licence, each line with its end.
+std::string VersionText();
 // The help that --help prints.
 std::string_view Usage();
 // The one line printed on standard error for a wrong command line.

@@ -46,10 +46,10 @@ void ListVocabulary(Program& p) {
   VocabularyList(p.ui, p.index);
 }
 void Save(Program& p) {
-  SaveCardIndex(p.ui, p.index);
+  SaveCardIndex(p.ui, p.index, p.index_files);
 }
 void Switch(Program& p) {
-  SwitchCardIndex(p.ui, p.index);
+  SwitchCardIndex(p.ui, p.index, p.index_files);
 }
 
 constexpr CardAfter kUsable = CardAfter::kUsable;

@@ -15,10 +15,11 @@
 #include "app/import_text.h"
 #include "app/record_reader.h"
 #include "cards/card_line.h"
-#include "cards/index_lock.h"
+#include "cards/index_files.h"
 #include "cards/index_save.h"
 #include "cards/stack_file.h"
 #include "platform/cp437.h"
+#include "platform/file_replacement.h"
 #include "platform/file_system.h"
 #include "platform/text_decoding.h"
 #include "platform/text_file.h"
@@ -49,14 +50,16 @@ std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
 // the stack and the LF.
 constexpr std::size_t kLineRoom = 3 * kCardLineCapacity + 8;
 
-using StackFiles = std::array<std::unique_ptr<TextFile>, kStackCount>;
-
 // A file or index name (code page 437) quoted for a message in UTF-8.
 std::string QuotedName(std::string_view name) {
   return Quoted(Cp437ToUtf8(name));
 }
 
 void ReportUnreadable(std::ostream& err, const std::string& name, int error) {
+  if (error == EISDIR) {
+    err << "kiv: Die Stapeldatei " << QuotedName(name) << " ist ein Ordner.\n";
+    return;
+  }
   err << "kiv: Die Stapeldatei " << QuotedName(name) << " lässt sich nicht lesen ("
       << ErrorText(error) << ").\n";
 }
@@ -67,53 +70,69 @@ void ReportLineWithoutTab(std::ostream& err, const std::string& name, std::strin
       << " enthält keine Übersetzung (Tabulator fehlt!).\n";
 }
 
-// Opens the index's stack files that exist (all, or only one) for reading,
-// before anything is read or written; false, reported on err, when one
-// cannot be opened.
-bool OpenStackFiles(FileSystem& fs, std::string_view index_name, std::optional<int> only,
-                    StackFiles& files, std::ostream& err) {
-  for (int n = 0; n < kStackCount; ++n) {
-    if (only && *only != n) continue;
-    const std::string name = StackFileName(index_name, n);
-    const FileInfo info = fs.Stat(Cp437ToUtf8(name));
-    if (info.is_directory) {
-      err << "kiv: Die Stapeldatei " << QuotedName(name) << " ist ein Ordner.\n";
-      return false;
-    }
-    if (!info.exists) continue;
-    files[n] = std::make_unique<TextFile>(fs);
-    if (const int error = files[n]->Open(name, OpenMode::kRead); error != 0) {
-      ReportUnreadable(err, name, error);
-      return false;
-    }
+// Opens the index (OpenCardIndex) for `access`; false, reported on err with
+// `nothing` ("nichts importiert"), when it cannot be opened now.
+bool OpenIndex(FileSystem& fs, std::string_view index_name, IndexAccess access, IndexFiles& files,
+               std::string_view nothing, std::ostream& err) {
+  const OpenOutcome opened = OpenCardIndex(fs, index_name, access, files);
+  const std::string name = QuotedName(index_name);
+  if (!opened.set_aside.empty()) {
+    err << "kiv: Die Datei " << QuotedName(SaveRecordName(index_name))
+        << " nennt nicht nur Dateien der Kartei und wurde nicht ausgeführt; sie heißt jetzt "
+        << QuotedName(opened.set_aside) << ".\n";
+  }
+  if (opened.lock_not_a_file) {
+    err << "kiv: An der Stelle der Sperre " << QuotedName(LockFileName(index_name))
+        << " steht keine Datei; die Kartei " << name << " gilt als geöffnet; " << nothing << ".\n";
+    return false;
+  }
+  if (opened.error == kIndexInUse) {
+    err << "kiv: Die Kartei " << name << " ist gerade in einem KIV geöffnet; " << nothing << ".\n";
+    return false;
+  }
+  if (opened.error != 0) {
+    err << "kiv: Die Kartei " << name
+        << (opened.finishing ? " lässt ihr unterbrochenes Speichern nicht beenden ("
+                             : " lässt sich nicht öffnen (")
+        << ErrorText(opened.error) << "); " << nothing << ".\n";
+    return false;
+  }
+  if (opened.without_lock) {
+    err << "kiv: Im Ordner der Kartei " << name
+        << " lässt sich keine Datei anlegen; sie wird ohne Sperre geöffnet.\n";
   }
   return true;
 }
 
-// Reads the seven stacks of the index into `index`, missing files as empty
-// stacks; false, reported on err, when one cannot be read.
-bool LoadStacks(FileSystem& fs, std::string_view index_name, CardIndex& index, std::ostream& err) {
-  StackFiles files;
-  if (!OpenStackFiles(fs, index_name, std::nullopt, files, err)) return false;
-  index.index_name.Assign(index_name);
-  for (int n = 0; n < kStackCount; ++n) {
-    index.stacks[n] = MakeStack(static_cast<std::uint8_t>(n));
-    if (!files[n]) continue;
-    const std::string name = StackFileName(index_name, n);
-    const ReadReport report = ReadStack(*files[n], *index.stacks[n]);
-    // Its old bytes go to a side file before the save replaces it.
-    if (report.Shortened()) {
-      err << "kiv: Von " << QuotedName(name)
-          << " wurde nicht alles gelesen; die alte Datei bleibt als Kopie erhalten.\n";
-      index.keep_original[n] = true;
-    }
-    for (const std::string& line : report.lines_without_tab) ReportLineWithoutTab(err, name, line);
-    if (report.error != 0) {
-      ReportUnreadable(err, name, report.error);
-      return false;
-    }
-  }
-  return true;
+// Reads the seven stacks of the index into `index` (LoadStacks), missing
+// files as empty stacks, reporting what reading found for the stacks in
+// `reported`; false, reported on err, when one cannot be read. `found`
+// counts the stack files there were.
+bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optional<int> reported,
+               int& found, std::ostream& err) {
+  const auto name = [&](int n) { return StackFileName(files.name.view(), n); };
+  found = 0;
+  const std::optional<LoadFailure> failure = LoadStacks(
+      fs, files, index,
+      [&](TextFile& file, int n) {
+        const std::string stack = StackFileName(files.name.view(), n);
+        const int e =
+            file.Open(files.read_temporary[n] ? TemporaryFor(stack) : stack, OpenMode::kRead);
+        if (e == 0) ++found;
+        return e;
+      },
+      [&](int n, const ReadReport& report) {
+        if (reported && *reported != n) return;
+        // Its old bytes go to a side file before a save replaces it.
+        if (report.Shortened()) {
+          err << "kiv: Von " << QuotedName(name(n))
+              << " wurde nicht alles gelesen; die alte Datei bleibt als Kopie erhalten.\n";
+        }
+        for (const std::string& line : report.lines_without_tab)
+          ReportLineWithoutTab(err, name(n), line);
+      });
+  if (failure) ReportUnreadable(err, name(failure->stack), failure->error);
+  return !failure;
 }
 
 // Reads the whole of an opened file into `text`; gives 0 or the error.
@@ -330,14 +349,13 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
       if (handle >= 0) fs.Close(handle);
     }
   } closer{fs, handle};
-  // A trial run writes nothing, not even the lock.
-  IndexLock lock;
-  if (!request.dry_run && LockCardIndex(fs, request.index_name, lock) == kIndexInUse) {
-    err << "kiv: Die Kartei " << QuotedName(request.index_name)
-        << " ist gerade in einem KIV geöffnet; nichts importiert.\n";
+  // A trial run opens the index as export does, to read: it writes nothing.
+  IndexFiles files;
+  if (!OpenIndex(fs, request.index_name, request.dry_run ? IndexAccess::kRead : IndexAccess::kWrite,
+                 files, "nichts importiert", err))
     return kNothingDone;
-  }
-  if (!LoadStacks(fs, request.index_name, index, err)) return kNothingDone;
+  int found = 0;
+  if (!ReadIndex(fs, files, index, std::nullopt, found, err)) return kNothingDone;
 
   std::string text;
   if (from_input) {
@@ -404,7 +422,8 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
 
   // The seven stack files as one unit, as the trainer saves them: all of
   // them replaced, or none.
-  const std::optional<SaveFailure> failure = request.dry_run ? std::nullopt : SaveStacks(fs, index);
+  const std::optional<SaveFailure> failure =
+      request.dry_run ? std::nullopt : SaveStacks(fs, index, files).failure;
   if (failure) {
     err << "kiv: "
         << (failure->stack < 0 ? "Die Datei " + QuotedName(SaveRecordName(request.index_name))
@@ -449,46 +468,43 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
 
 int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> stack,
                 std::ostream& out, std::ostream& err) {
-  StackFiles files;
-  if (!OpenStackFiles(fs, index_name, stack, files, err)) return kNothingDone;
-  // Line by line as ReadStack reads the cards, without making them, after
-  // the line that keeps an import from taking the first card for a header.
-  std::vector<char> chunk(kChunk + kLineRoom);
-  char* end = chunk.data();
-  const std::string_view header = KivHeaderLine();
-  end = std::copy(header.begin(), header.end(), end);
-  *end++ = '\n';
-  Text255 line;
-  for (int n = 0; n < kStackCount; ++n) {
-    if (!files[n]) continue;
-    TextFile& file = *files[n];
-    const std::string name = StackFileName(index_name, n);
-    while (!file.AtEnd()) {
-      if (const int error = file.ReadLine(line); error != 0) {
-        ReportUnreadable(err, name, error);
-        return kNothingDone;
-      }
-      const CardTexts texts = SplitCardLine(line);
-      if (!texts.has_tab) ReportLineWithoutTab(err, name, line);
-      end = AppendUtf8(end, texts.question);
-      *end++ = kTab;
-      end = AppendUtf8(end, texts.answer);
-      *end++ = kTab;
-      end = AppendUtf8(end, texts.remark);
-      *end++ = kTab;
-      *end++ = static_cast<char>('0' + n);
-      *end++ = '\n';
-      if (end - chunk.data() >= static_cast<std::ptrdiff_t>(kChunk)) {
-        out.write(chunk.data(), end - chunk.data());
-        end = chunk.data();
-      }
-    }
-    if (const int error = file.Close(); error != 0) {
-      ReportUnreadable(err, name, error);
+  CardIndex index;
+  std::string text;
+  {
+    IndexFiles files;
+    if (!OpenIndex(fs, index_name, IndexAccess::kRead, files, "nichts ausgegeben", err))
+      return kNothingDone;
+    int found = 0;
+    if (!ReadIndex(fs, files, index, stack, found, err)) return kNothingDone;
+    if (found == 0) {
+      err << "kiv: Die Kartei " << QuotedName(index_name)
+          << " hat keine ihrer sieben Stapeldateien.\n";
       return kNothingDone;
     }
   }
-  out.write(chunk.data(), end - chunk.data());
+  // The index is closed before the first line goes out, so that a reader
+  // slow to take them never holds up a save. First the line that keeps an
+  // import from taking the first card for a header.
+  text.assign(KivHeaderLine());
+  text += '\n';
+  std::size_t used = text.size();
+  for (int n = 0; n < kStackCount; ++n) {
+    if (stack && *stack != n) continue;
+    ForEachCard(*index.stacks[n], [&](const Card& card) {
+      if (text.size() - used < kLineRoom) text.resize(std::max(2 * text.size(), used + kChunk));
+      char* end = text.data() + used;
+      end = AppendUtf8(end, HeapTextView(card.question));
+      *end++ = kTab;
+      end = AppendUtf8(end, HeapTextView(card.answer));
+      *end++ = kTab;
+      end = AppendUtf8(end, HeapTextView(card.remark));
+      *end++ = kTab;
+      *end++ = static_cast<char>('0' + n);
+      *end++ = '\n';
+      used = static_cast<std::size_t>(end - text.data());
+    });
+  }
+  out.write(text.data(), static_cast<std::streamsize>(used));
   out.flush();
   if (!out) {
     err << "kiv: Die Ausgabe lässt sich nicht schreiben.\n";

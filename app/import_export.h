@@ -43,9 +43,9 @@ struct ImportRequest {
 };
 
 // Adds the cards of the file's lines to the stacks of the index, which are
-// read into `index` first, and handles the questions the index holds
+// read into `index` first (OpenCardIndex, LoadStacks), and handles the questions the index holds
 // already by `duplicates`; writes the stacks through the safe save of the
-// stack files (a dry run writes nothing). Refused lines are reported on err
+// stack files, SaveStacks (a dry run writes nothing). Refused lines are reported on err
 // with their numbers and reasons, and the summary goes to out. Gives
 // kAllDone, kSomeRefused, or kNothingDone when the file or a stack file
 // cannot be read, the file cannot be decoded, or a stack file cannot be
@@ -56,9 +56,11 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
 
 // Writes the cards of the index (all stacks, or only `stack`) to out, each
 // as question TAB answer TAB remark TAB stack and LF, each stack in the order
-// of its file, read by the stack-file rules. Every stack file is opened
-// before the first line goes out. Gives kAllDone, or kNothingDone when a
-// stack file cannot be read or out cannot be written.
+// of its file, loaded as the trainer loads it (LoadStacks). The whole index
+// is read before the first line goes out; beside a trainer that has it
+// open, after any save under way, never a mix of two saves. Gives kAllDone,
+// or kNothingDone when the index cannot be opened, a stack file cannot be
+// read, the index has none of its stack files, or out cannot be written.
 int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> stack,
                 std::ostream& out, std::ostream& err);
 

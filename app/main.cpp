@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
       std::cout << kiv::Usage();
       Finish(0);
     case kiv::Command::kVersion:
-      std::cout << kiv::VersionLine() << '\n';
+      std::cout << kiv::VersionText();
       Finish(0);
     case kiv::Command::kWrong:
       std::cerr << kiv::WrongUsageLine(line.error) << '\n';

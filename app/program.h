@@ -1,12 +1,13 @@
 #pragma once
 // The Program owns everything that lives for the run: the console, the
-// toolkit settings, the card index (which holds the current card) and the
-// shell's values. Commands receive it and work on it.
+// toolkit settings, the card index (which holds the current card), the
+// index's files and the shell's values. Commands receive it and work on it.
 
 #include <cstdint>
 
 #include "base/text255.h"
 #include "cards/card_index.h"
+#include "cards/index_files.h"
 #include "drill/input_mode.h"
 #include "matcher/matcher.h"
 #include "tui/console.h"
@@ -27,6 +28,8 @@ struct Program {
   Tui ui;
   Matcher matcher;
   CardIndex index;
+  // The open index's folder, lock and side-file marks.
+  IndexFiles index_files;
 
   // Each as the program starts.
   std::uint8_t choice = key::kEsc.code;

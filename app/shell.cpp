@@ -34,8 +34,8 @@ bool FullyLoaded(const CardIndex& index) {
 }
 
 // The one line for the normal screen that names the stack not saved.
-std::string NotSavedReport(const CardIndex& index, const SaveFailure& failure) {
-  return "KIV: " + Cp437ToUtf8(NotSavedMessage(index.index_name, failure));
+std::string NotSavedReport(const IndexFiles& files, const SaveFailure& failure) {
+  return "KIV: " + Cp437ToUtf8(NotSavedMessage(files.name.view(), failure));
 }
 
 // Proposes "n": a Return typed ahead must not drop the session.
@@ -53,8 +53,9 @@ bool EndWithoutSaving(Tui& ui, const Text255& why) {
 // one that ended unsaved.
 [[noreturn]] void SaveAndEnd(Program& p, int code) {
   if (FullyLoaded(p.index)) {
-    if (const std::optional<SaveFailure> failure = SaveStacks(p.ui.files, p.index))
-      throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index, *failure)};
+    const SaveOutcome saved = SaveStacks(p.ui.files, p.index, p.index_files);
+    if (saved.failure)
+      throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index_files, *saved.failure)};
   }
   ExitProgram(code);
 }
@@ -89,7 +90,7 @@ void StartUp(Program& p) {
   ui.tk.editor.replace_initial_text = false;
   ui.tk.allowed_chars.reset();
   for (int c = 32; c <= 255; ++c) ui.tk.allowed_chars.set(static_cast<std::size_t>(c));
-  ChooseCardIndex(ui, p.index, /*starting_up=*/true);
+  ChooseCardIndex(ui, p.index, p.index_files, /*starting_up=*/true);
   ClearSelection(p.index);
   ApplyStartupFolding(p.matcher);
   ui.tk.editor.escape_table = kStartupEscapeTable;
@@ -116,18 +117,29 @@ bool RunCycle(Program& p) {
 }
 
 void ShutDown(Program& p) {
-  const std::optional<SaveFailure> failure = WriteCardIndex(p.ui, p.index);
-  if (failure && !EndWithoutSaving(p.ui, NotSavedMessage(p.index.index_name, *failure))) return;
+  const std::optional<SaveFailure> failure = WriteCardIndex(p.ui, p.index, p.index_files);
+  if (failure && !EndWithoutSaving(p.ui, NotSavedMessage(p.index_files.name.view(), *failure)))
+    return;
   Console& con = p.console;
   con.SetTextMode();
   con.SetWindow(1, 1, kScreenColumns, kScreenRows - 1);
   con.SetTextAttribute(7);
-  if (failure) throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index, *failure)};
+  if (failure) throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index_files, *failure)};
   ExitProgram(0);
 }
 
 void RunProgram(Program& p) {
   InitialiseServices(p);
+  // The process ends without destroying the program: the lock goes here.
+  struct CloseAtEnd {
+    IndexFiles& files;
+    ~CloseAtEnd() {
+      try {
+        files.Close();
+      } catch (...) {  // a test's file services may throw at any step
+      }
+    }
+  } const close_at_end{p.index_files};
   try {
     StartUp(p);
     for (;;) {

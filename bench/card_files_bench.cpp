@@ -72,16 +72,25 @@ std::int64_t IndexBytes(const std::string& name) {
   return total;
 }
 
-void LoadIndex(Bench& b, CardIndex& index) {
-  for (int n = 0; n < kStackCount; ++n) LoadStack(b.ui, index, n);
+// Opens the index as the program does; its lock goes when files does.
+void OpenIndex(Bench& b, const std::string& name, IndexFiles& files) {
+  if (OpenCardIndex(b.files, name, IndexAccess::kWrite, files).error != 0) {
+    std::fprintf(stderr, "%s cannot be opened\n", name.c_str());
+    std::exit(1);
+  }
+}
+
+void LoadIndex(Bench& b, const std::string& name, CardIndex& index) {
+  IndexFiles files;
+  OpenIndex(b, name, files);
+  LoadCardIndex(b.ui, index, files);
 }
 
 void LoadIndexBench(benchmark::State& state, const std::string& name) {
   Bench b;
   for (auto _ : state) {
     CardIndex index;
-    index.index_name.Assign(name);
-    LoadIndex(b, index);
+    LoadIndex(b, name, index);
     benchmark::DoNotOptimize(index.stacks[0]->size);
     state.PauseTiming();  // the program never frees an index at its end
     FreeCardIndex(index);
@@ -94,10 +103,10 @@ void SaveIndexBench(benchmark::State& state, const std::string& name) {
   Bench b;
   Folder out;
   CardIndex index;
-  index.index_name.Assign(name);
-  LoadIndex(b, index);
-  index.index_name.Assign(out.path + "/dp");
-  for (auto _ : state) SaveCardIndex(b.ui, index);
+  LoadIndex(b, name, index);
+  IndexFiles files;
+  OpenIndex(b, out.path + "/dp", files);
+  for (auto _ : state) SaveCardIndex(b.ui, index, files);
   state.SetBytesProcessed(state.iterations() * IndexBytes(name));
 }
 
@@ -222,12 +231,12 @@ long PeakKiB() {
   const long before = PeakKiB();
   const Clock::time_point t0 = Clock::now();
   CardIndex index;
-  index.index_name.Assign(name);
-  LoadIndex(b, index);
+  LoadIndex(b, name, index);
   const Clock::time_point t1 = Clock::now();
   const long after = PeakKiB();
-  index.index_name.Assign(out + "/dp");
-  SaveCardIndex(b.ui, index);
+  IndexFiles files;
+  OpenIndex(b, out + "/dp", files);
+  SaveCardIndex(b.ui, index, files);
   const Clock::time_point t2 = Clock::now();
   Count cards = 0;
   for (const auto& s : index.stacks) cards += s->size;

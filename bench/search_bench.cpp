@@ -83,8 +83,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   static kiv::Bench b;
-  b.index.index_name.Assign(argv[1]);
-  for (int n = 0; n < kiv::kStackCount; ++n) kiv::LoadStack(b.ui, b.index, n);
+  {
+    kiv::IndexFiles files;
+    if (kiv::OpenCardIndex(b.files, argv[1], kiv::IndexAccess::kWrite, files).error != 0) {
+      std::fprintf(stderr, "%s cannot be opened\n", argv[1]);
+      return 1;
+    }
+    kiv::LoadCardIndex(b.ui, b.index, files);
+  }
   static const std::vector<kiv::Search> searches = {
       {"Word", "Haus", ""},
       {"TrailingStar", "Haus*", ""},

@@ -43,7 +43,7 @@ ScreenImage ProgramLikeScreen() {
 }
 
 void TypedCharacter(benchmark::State& state) {
-  ScreenRenderer renderer({state.range(0) != 0, false});
+  ScreenRenderer renderer({static_cast<ColourMode>(state.range(0)), false});
   ScreenImage image = ProgramLikeScreen();
   renderer.Render(image);
   std::size_t bytes = 0;
@@ -59,19 +59,19 @@ void TypedCharacter(benchmark::State& state) {
   state.counters["bytes_per_char"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(TypedCharacter)->ArgName("sixteen_colours")->Arg(1)->Arg(0);
+BENCHMARK(TypedCharacter)->ArgName("colour_mode")->DenseRange(0, 4);
 
 void FullFirstScreen(benchmark::State& state) {
   const ScreenImage image = ProgramLikeScreen();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    ScreenRenderer renderer({state.range(0) != 0, false});
+    ScreenRenderer renderer({static_cast<ColourMode>(state.range(0)), false});
     bytes = renderer.Render(image).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(FullFirstScreen)->ArgName("sixteen_colours")->Arg(1)->Arg(0);
+BENCHMARK(FullFirstScreen)->ArgName("colour_mode")->DenseRange(0, 4);
 
 void DecodeKeys(benchmark::State& state, std::string bytes) {
   KeyDecoder decoder;

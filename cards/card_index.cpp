@@ -123,7 +123,6 @@ void FreeCardIndex(CardIndex& index) {
   for (auto& stack : index.stacks) stack.reset();
   // The last owner of the old memory goes, and with it every card at once.
   index.memory = std::make_shared<CardMemory>();
-  index.keep_original = {};
   ClearSelection(index);
 }
 

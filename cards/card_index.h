@@ -19,7 +19,6 @@
 #include "base/text255.h"
 #include "cards/card.h"
 #include "cards/card_memory.h"
-#include "cards/index_lock.h"
 
 namespace kiv {
 
@@ -54,7 +53,6 @@ struct Selection {
 };
 
 struct CardIndex {
-  Text255 index_name = "dp";
   // The memory of every card of the index; its stacks share it, so that a
   // card moves between them by its links alone.
   std::shared_ptr<CardMemory> memory = std::make_shared<CardMemory>();
@@ -63,12 +61,6 @@ struct CardIndex {
   int current_stack = 0;
   // Changed only through SelectCard and the index operations below.
   Selection selection;
-  // Stacks whose files held text that no card holds (cut lines, text after
-  // a Ctrl-Z): before the first save over such a file, its old bytes are
-  // copied to a side file, so nothing of it is lost.
-  std::array<bool, kStackCount> keep_original{};
-  // Held on the index's files while it is open (cards/index_lock.h).
-  IndexLock lock;
 };
 
 // A stack whose cards live in memory; without one, in a memory of its own.

@@ -1,60 +1,117 @@
 #include "cards/index_save.h"
 
-#include <array>
 #include <string>
 
-#include "cards/stack_file.h"
-#include "platform/cp437.h"
 #include "platform/file_replacement.h"
 #include "platform/side_file.h"
-#include "platform/text_file.h"
 
 namespace kiv {
 
-std::string SaveRecordName(std::string_view index_name) {
-  return std::string(index_name) + ".kiv-save";
+namespace {
+
+// Holds the folder's lock for a save, on every way out.
+class FolderLock {
+ public:
+  FolderLock(FileSystem& fs, FileSystem::Handle folder) : fs_(fs), folder_(folder) {
+    held_ = folder_ >= 0 && fs_.LockFolder(folder_, true) == 0;
+  }
+  ~FolderLock() {
+    if (held_) fs_.UnlockFolder(folder_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  FileSystem& fs_;
+  FileSystem::Handle folder_;
+  bool held_ = false;
+};
+
+}  // namespace
+
+std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardIndex& index,
+                                      const OpenStackFileFor& open, const TakeReadReport& take) {
+  // A load cut off leaves the stacks after it missing, so that it is never
+  // taken for the whole index.
+  for (auto& stack : index.stacks) stack.reset();
+  files.keep_original = {};
+  for (int n = 0; n < kStackCount; ++n) {
+    index.stacks[n] = MakeStack(static_cast<std::uint8_t>(n), index.memory);
+    TextFile file(fs);
+    const int opened = open(file, n);
+    if (opened == kNoSuchFile) continue;
+    if (opened != 0) return LoadFailure{n, opened};
+    const ReadReport report = ReadStack(file, *index.stacks[n]);
+    if (report.Shortened()) files.keep_original[n] = true;
+    take(n, report);
+    if (report.error != 0) return LoadFailure{n, report.error};
+  }
+  return std::nullopt;
 }
 
-int RecoverInterruptedSave(FileSystem& fs, std::string_view index_name) {
-  std::array<std::string, kStackCount> files;
-  // The replacement works in the system's names.
-  for (int n = 0; n < kStackCount; ++n) files[n] = Cp437ToUtf8(StackFileName(index_name, n));
-  return RecoverReplacement(fs, Cp437ToUtf8(SaveRecordName(index_name)), files);
+std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardIndex& index,
+                                      const TakeReadReport& take) {
+  return LoadStacks(
+      fs, files, index,
+      [&](TextFile& file, int n) {
+        const std::string name = StackFileName(files.name.view(), n);
+        return file.Open(files.read_temporary[n] ? TemporaryFor(name) : name, OpenMode::kRead);
+      },
+      take);
 }
 
-std::optional<SaveFailure> SaveStacks(FileSystem& fs, const CardIndex& index,
-                                      const OpenStackFileForSave& open) {
+SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,
+                       const OpenStackFileFor& open) {
+  SaveOutcome outcome;
+  const FolderLock held(fs, files.folder());
   // What an earlier save left goes first, so that its temporaries cannot
   // stand in the way of this one's.
-  if (const int e = RecoverInterruptedSave(fs, index.index_name)) {
-    return SaveFailure{-1, e, {}, false};
+  const Recovery recovery = RecoverInterruptedSave(fs, files);
+  outcome.set_aside = recovery.set_aside;
+  if (recovery.error != 0) {
+    outcome.failure = SaveFailure{-1, recovery.error, {}, false};
+    return outcome;
   }
   for (int n = 0; n < kStackCount; ++n) {
-    const std::string name = StackFileName(index.index_name, n);
-    if (!index.keep_original[n] || !FindFile(fs, name)) continue;
+    const std::string name = StackFileName(files.name.view(), n);
+    if (!files.keep_original[n] || !FindFile(fs, name)) continue;
     std::string side;
-    if (const int e = CopyToSideFile(fs, name, side)) return SaveFailure{n, e, {}, true, true};
+    if (const int e = CopyToSideFile(fs, name, side)) {
+      outcome.failure = SaveFailure{n, e, {}, true, true};
+      return outcome;
+    }
   }
   FileReplacement unit(fs);
   for (const auto& stack : index.stacks) {
     const int n = stack->number;
     TextFile file(fs);
-    if (const int e = open(file, n)) return SaveFailure{n, e, {}};
+    if (const int e = open(file, n)) {
+      outcome.failure = SaveFailure{n, e, {}};
+      return outcome;
+    }
     const WriteReport written = WriteStack(file, *stack);
     if (written.error != 0 || written.unfit_question) {
-      return SaveFailure{n, written.error, written.unfit_question};
+      outcome.failure = SaveFailure{n, written.error, written.unfit_question};
+      return outcome;
     }
-    if (const int e = file.HandOver(unit)) return SaveFailure{n, e, {}};
+    if (const int e = file.HandOver(unit)) {
+      outcome.failure = SaveFailure{n, e, {}};
+      return outcome;
+    }
   }
-  const FileReplacement::Outcome outcome =
-      unit.Commit(Cp437ToUtf8(SaveRecordName(index.index_name)));
-  if (outcome.error != 0) return SaveFailure{outcome.file, outcome.error, {}, !outcome.recorded};
-  return std::nullopt;
+  const FileReplacement::Outcome committed = unit.Commit(files.SavePlace());
+  if (committed.error != 0) {
+    outcome.failure = SaveFailure{committed.file, committed.error, {}, !committed.recorded};
+    return outcome;
+  }
+  // The side files are made: later saves need none.
+  files.keep_original = {};
+  return outcome;
 }
 
-std::optional<SaveFailure> SaveStacks(FileSystem& fs, const CardIndex& index) {
-  return SaveStacks(fs, index, [&](TextFile& file, int n) {
-    return file.Open(StackFileName(index.index_name, n), OpenMode::kWrite);
+SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files) {
+  return SaveStacks(fs, index, files, [&](TextFile& file, int n) {
+    return file.Open(StackFileName(files.name.view(), n), OpenMode::kWrite);
   });
 }
 

@@ -1,31 +1,49 @@
 #pragma once
-// Saving a card index: its seven stack files are one unit. Each stack is
-// written to a temporary file, and only when all seven are complete and on
-// the disk are they put in place together (platform/file_replacement.h,
-// with the record "dp.kiv-save" for the index "dp"): after a crash or a
-// power cut at any instant the next start sees the whole old index or the
-// whole new one, never stacks of both, in which a card that moved between
-// two stacks would be doubled or gone. Nothing here is shown.
+// Loading and saving a card index: its seven stack files are one unit.
+// Each stack is written to a temporary file, and only when all seven are
+// complete and on the disk are they put in place together
+// (platform/file_replacement.h, with the record "dp.kiv-save" for the index
+// "dp"): after a crash or a power cut at any instant the next start sees the
+// whole old index or the whole new one, never stacks of both, in which a
+// card that moved between two stacks would be doubled or gone. The trainer,
+// the import and the export load through LoadStacks and save through
+// SaveStacks, each with an index opened by OpenCardIndex
+// (cards/index_files.h). Nothing here is shown.
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "base/text255.h"
 #include "cards/card_index.h"
+#include "cards/index_files.h"
+#include "cards/stack_file.h"
 #include "platform/text_file.h"
 
 namespace kiv {
 
-// The index name and ".kiv-save".
-std::string SaveRecordName(std::string_view index_name);
+// Opens the file of stack `number`: 0, kNoSuchFile when there is none (the
+// stack stays empty), or the code that stands for the file not being open.
+using OpenStackFileFor = std::function<int(TextFile& file, int number)>;
+// Told what reading a stack file gave, once it is read.
+using TakeReadReport = std::function<void(int number, const ReadReport& report)>;
 
-// Finishes, or undoes, a save of the index that a crash cut off, and
-// removes what it left behind; run with the index locked, before its stack
-// files are read. 0, or the code of a rename that failed: the files are
-// then a mix of old and new and must not be loaded.
-int RecoverInterruptedSave(FileSystem& fs, std::string_view index_name);
+struct LoadFailure {
+  int stack = 0;
+  int error = 0;
+};
+
+// Makes the index's seven stacks anew, in its memory, each holding the
+// cards of its file (opened by `open`), and marks in files.keep_original
+// the stack files that held text no card holds. Gives what stopped it: a
+// file that could not be opened or read; the stacks from there on are then
+// missing.
+std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardIndex& index,
+                                      const OpenStackFileFor& open, const TakeReadReport& take);
+// The same with the usual file names (or the temporaries that
+// files.read_temporary names) and no one to ask.
+std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardIndex& index,
+                                      const TakeReadReport& take);
 
 // Why a save did not land.
 struct SaveFailure {
@@ -39,21 +57,24 @@ struct SaveFailure {
   bool copying = false;
 };
 
-// Opens the file of stack `number` for writing: 0, or the code that stands
-// for the file not being open.
-using OpenStackFileForSave = std::function<int(TextFile& file, int number)>;
+struct SaveOutcome {
+  std::optional<SaveFailure> failure;  // none: it landed
+  // A save record found first that was not carried out, now under this
+  // name (cards/index_files.h); empty when none.
+  std::string set_aside;
+};
 
 // Saves every stack of a loaded index, each opened by `open`, and puts all
-// files in place at once. A stack file marked in keep_original is first
-// copied to its side file (platform/side_file.h), so that the text it lost
-// on reading is kept; the caller clears the marks once the save landed.
-// Gives nothing when it landed; otherwise what stopped it, with every file
-// as it was. A stack that cannot be written (an error, a card that fits no
-// line, a file that cannot be opened) thus keeps the others from being
-// replaced as well.
-std::optional<SaveFailure> SaveStacks(FileSystem& fs, const CardIndex& index,
-                                      const OpenStackFileForSave& open);
+// files in place at once, holding the folder's lock. What an earlier save
+// left is finished or discarded first. A stack file marked in
+// files.keep_original is first copied to its side file (platform/side_file.h),
+// so that the text it lost on reading is kept; the marks are cleared once
+// the save landed. A stack that cannot be written (an error, a card that
+// fits no line, a file that cannot be opened) keeps the others from being
+// replaced as well: every file stays as it was.
+SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,
+                       const OpenStackFileFor& open);
 // The same with the usual file names and no one to ask.
-std::optional<SaveFailure> SaveStacks(FileSystem& fs, const CardIndex& index);
+SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files);
 
 }  // namespace kiv

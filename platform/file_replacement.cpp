@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <set>
 #include <utility>
 
@@ -94,14 +93,12 @@ struct OpenHandle {
   FileSystem::Handle h = -1;
 };
 
-bool ReadRecord(FileSystem& fs, const std::string& record, std::vector<Renaming>& renames) {
-  OpenHandle file(fs);
-  if (fs.OpenForReading(record, file.h) != 0) return false;
+bool ReadRecord(FileSystem& fs, FileSystem::Handle file, std::vector<Renaming>& renames) {
   std::string bytes;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     std::size_t got = 0;
-    if (fs.Read(file.h, buffer.data(), buffer.size(), got) != 0) return false;
+    if (fs.Read(file, buffer.data(), buffer.size(), got) != 0) return false;
     if (got == 0) break;
     bytes.append(buffer.data(), got);
     if (bytes.size() > kRecordLimit) return false;
@@ -109,22 +106,61 @@ bool ReadRecord(FileSystem& fs, const std::string& record, std::vector<Renaming>
   return DecodeRecord(bytes, renames);
 }
 
-struct FolderSync {
-  int at = -1;  // the item whose folder failed
-  int error = 0;
-};
-
 // Syncs the folder of each item's path once.
-template <class Items, class Path>
-FolderSync SyncFolders(FileSystem& fs, const Items& items, Path path) {
+int SyncFolders(FileSystem& fs, const std::vector<std::string>& paths) {
   std::set<std::string> done;
-  int at = 0;
-  for (const auto& item : items) {
-    const std::string& p = std::invoke(path, item);
+  for (const std::string& p : paths) {
     if (done.insert(SplitPath(p).directory).second) {
-      if (const int e = fs.SyncFolderOf(p)) return {at, e};
+      if (const int e = fs.SyncFolderOf(p)) return e;
     }
-    ++at;
+  }
+  return 0;
+}
+
+bool IsTarget(const std::vector<std::string>& targets, const std::string& name) {
+  for (const std::string& t : targets)
+    if (t == name) return true;
+  return false;
+}
+
+enum class RecordState : std::uint8_t { kNone, kTorn, kRefused, kValid };
+
+// What the record at place is, with its renames when it may be carried out:
+// each one of a target's temporary to that target, at most once, every
+// temporary still there a plain file of the current user, the record itself
+// one too.
+RecordState LookAtRecord(FileSystem& fs, const FileReplacement::Place& place,
+                         std::vector<Renaming>& renames) {
+  const std::vector<std::string>& targets = place.names;
+  const FileInfo info = fs.StatAt(place.folder, place.record);
+  if (!info.exists) return RecordState::kNone;
+  const std::uint32_t user = fs.CurrentUser();
+  if (!info.is_regular || info.owner != user) return RecordState::kRefused;
+  OpenHandle file(fs);
+  if (fs.OpenAt(place.folder, place.record, file.h) != 0) return RecordState::kRefused;
+  if (!ReadRecord(fs, file.h, renames)) return RecordState::kTorn;
+  std::set<std::string> seen;
+  for (const Renaming& r : renames) {
+    if (!IsTarget(targets, r.target) || r.temp != TemporaryFor(r.target) ||
+        !seen.insert(r.target).second) {
+      return RecordState::kRefused;
+    }
+    const FileInfo temp = fs.StatAt(place.folder, r.temp);
+    if (temp.exists && (!temp.is_regular || temp.owner != user)) return RecordState::kRefused;
+  }
+  return RecordState::kValid;
+}
+
+// Renames the record to the first free side name; gives it, or empty.
+std::string SetAside(FileSystem& fs, const FileReplacement::Place& place) {
+  for (int k = 1; k < 100; ++k) {
+    std::string side = place.record + ".bad";
+    if (k > 1) {
+      side += '-';
+      side += std::to_string(k);
+    }
+    if (fs.StatAt(place.folder, side).exists) continue;
+    return fs.RenameAt(place.folder, place.record, side) == 0 ? side : std::string();
   }
   return {};
 }
@@ -135,6 +171,12 @@ std::string TemporaryFor(std::string_view target) {
   return std::string(target) + ".tmp";
 }
 
+std::string RecordBytes(const std::vector<std::pair<std::string, std::string>>& renames) {
+  std::vector<Renaming> list;
+  for (const auto& [temp, target] : renames) list.push_back({temp, target});
+  return EncodeRecord(list);
+}
+
 FileReplacement::FileReplacement(FileSystem& fs) : fs_(fs) {}
 
 FileReplacement::~FileReplacement() {
@@ -142,7 +184,7 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::Add(FileSystem::Handle handle, std::string temp, std::string target) {
-  files_.push_back({handle, std::move(temp), std::move(target)});
+  files_.push_back({handle, std::move(temp), std::move(target), {}});
 }
 
 FileReplacement::Outcome FileReplacement::Drop(int file, int error) {
@@ -151,34 +193,44 @@ FileReplacement::Outcome FileReplacement::Drop(int file, int error) {
     fs_.Remove(p.temp);
   }
   files_.clear();
-  if (!record_.empty()) fs_.Remove(record_);
-  record_.clear();
+  if (place_ != nullptr) fs_.RemoveAt(place_->folder, place_->record);
+  place_ = nullptr;
   return {error, file, false};
 }
 
-int FileReplacement::WriteRecord(const std::string& record) {
-  // Absolute, so that a start from another folder finds the same files; not
-  // normalised, since ".." after a linked folder leads elsewhere.
-  const std::string here = fs_.CurrentDirectory() + "/";
-  const auto absolute = [&](const std::string& path) {
-    return path.starts_with('/') ? path : here + path;
-  };
+int FileReplacement::WriteRecord(const Place& place) {
   std::vector<Renaming> renames;
-  for (const Pending& p : files_) renames.push_back({absolute(p.temp), absolute(p.target)});
+  for (const Pending& p : files_) {
+    if (!p.name.empty()) renames.push_back({TemporaryFor(p.name), p.name});
+  }
   const std::string bytes = EncodeRecord(renames);
   OpenHandle file(fs_);
-  if (const int e = fs_.CreateNew(record, file.h)) return e;
-  record_ = record;
+  if (const int e = fs_.CreateAt(place.folder, place.record, file.h)) return e;
+  place_ = &place;
   int e = fs_.Write(file.h, bytes.data(), bytes.size());
   if (e == 0) e = fs_.Sync(file.h);
   const int closed = file.Close();
   if (e == 0) e = closed;
-  if (e == 0) e = fs_.SyncFolderOf(record);
+  if (e == 0) e = fs_.SyncFolder(place.folder);
   return e;
 }
 
-FileReplacement::Outcome FileReplacement::Commit(const std::string& record) {
+FileReplacement::Outcome FileReplacement::Commit() {
+  return Commit(Place{});
+}
+
+FileReplacement::Outcome FileReplacement::Commit(const Place& place) {
   const auto count = files_.size();
+  const bool with_record = place.folder >= 0;
+  // The files that the record names: those in its folder by their bare
+  // names, not reached through a link.
+  if (with_record) {
+    for (Pending& p : files_) {
+      if (!p.target.starts_with(place.prefix)) continue;
+      const std::string name = p.target.substr(place.prefix.size());
+      if (IsTarget(place.names, name) && p.temp == TemporaryFor(p.target)) p.name = name;
+    }
+  }
   // All data on its way before the first wait; an error in starting shows
   // again in Sync.
   for (const Pending& p : files_) fs_.StartSync(p.handle);
@@ -190,52 +242,81 @@ FileReplacement::Outcome FileReplacement::Commit(const std::string& record) {
     files_[i].handle = -1;
     if (e != 0) return Drop(static_cast<int>(i), e);
   }
-  if (!record.empty()) {
+  if (with_record) {
     // The record must never name a temporary that a power cut could still
     // take back.
-    if (const FolderSync synced = SyncFolders(fs_, files_, &Pending::temp); synced.error != 0) {
-      return Drop(synced.at, synced.error);
+    for (std::size_t i = 0; i < count; ++i) {
+      const int e =
+          files_[i].name.empty() ? fs_.SyncFolderOf(files_[i].temp) : fs_.SyncFolder(place.folder);
+      if (e != 0) return Drop(static_cast<int>(i), e);
     }
-    if (const int w = WriteRecord(record)) return Drop(-1, w);
+    if (const int w = WriteRecord(place)) return Drop(-1, w);
   }
   // From here on nothing is dropped: the record finishes what a crash cuts
-  // off.
+  // off. The recorded files go first, then those elsewhere.
   const std::vector<Pending> files = std::move(files_);
   files_.clear();
-  record_.clear();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (const int e = fs_.Rename(files[i].temp, files[i].target)) {
-      if (record.empty()) fs_.Remove(files[i].temp);
-      return {e, static_cast<int>(i), !record.empty()};
+  place_ = nullptr;
+  for (const bool recorded : {true, false}) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Pending& p = files[i];
+      if (p.name.empty() == recorded) continue;
+      const int e = recorded ? fs_.RenameAt(place.folder, TemporaryFor(p.name), p.name)
+                             : fs_.Rename(p.temp, p.target);
+      if (e != 0) {
+        if (!with_record) fs_.Remove(p.temp);
+        return {e, static_cast<int>(i), with_record};
+      }
     }
   }
   // The files are in place. Should their folder fail to sync, the record
   // stays, so that a power cut is still finished at the next start.
-  const FolderSync synced = SyncFolders(fs_, files, &Pending::target);
-  if (!record.empty() && synced.error == 0) fs_.Remove(record);
+  std::vector<std::string> elsewhere;
+  for (const Pending& p : files)
+    if (p.name.empty()) elsewhere.push_back(p.target);
+  int synced = SyncFolders(fs_, elsewhere);
+  if (with_record && synced == 0) synced = fs_.SyncFolder(place.folder);
+  if (with_record && synced == 0) fs_.RemoveAt(place.folder, place.record);
   return {};
 }
 
-int RecoverReplacement(FileSystem& fs, const std::string& record,
-                       std::span<const std::string> targets) {
-  const bool there = fs.Stat(record).exists;
+Recovery RecoverReplacement(FileSystem& fs, const FileReplacement::Place& place) {
+  const std::vector<std::string>& targets = place.names;
+  Recovery recovery;
   std::vector<Renaming> renames;
-  if (there && ReadRecord(fs, record, renames)) {
+  const RecordState state = LookAtRecord(fs, place, renames);
+  if (state == RecordState::kValid) {
     for (const Renaming& r : renames) {
-      if (!fs.Stat(r.temp).exists) continue;  // renamed before the crash
-      if (const int e = fs.Rename(r.temp, r.target)) return e;
+      if (!fs.StatAt(place.folder, r.temp).exists) continue;  // renamed before the crash
+      if (const int e = fs.RenameAt(place.folder, r.temp, r.target)) return {e, {}};
     }
-    if (const FolderSync synced = SyncFolders(fs, renames, &Renaming::target); synced.error != 0) {
-      return synced.error;
-    }
+    if (const int e = fs.SyncFolder(place.folder)) return {e, {}};
   } else {
+    if (state == RecordState::kRefused) {
+      recovery.set_aside = SetAside(fs, place);
+      // Never carried out, and never left where the next look would find it.
+      if (recovery.set_aside.empty()) return {EEXIST, {}};
+    }
     for (const std::string& target : targets) {
-      const std::string temp = TemporaryFor(fs.ResolveLinks(target));
-      if (fs.Stat(temp).exists) fs.Remove(temp);
+      const std::string temp = TemporaryFor(target);
+      const FileInfo info = fs.StatAt(place.folder, temp);
+      if (info.is_regular || info.is_link) fs.RemoveAt(place.folder, temp);
     }
   }
-  if (there) fs.Remove(record);
-  return 0;
+  if (state == RecordState::kValid || state == RecordState::kTorn) {
+    fs.RemoveAt(place.folder, place.record);
+  }
+  return recovery;
+}
+
+std::vector<std::string> PendingReplacements(FileSystem& fs, const FileReplacement::Place& place) {
+  std::vector<Renaming> renames;
+  std::vector<std::string> pending;
+  if (LookAtRecord(fs, place, renames) != RecordState::kValid) return pending;
+  for (const Renaming& r : renames) {
+    if (fs.StatAt(place.folder, r.temp).exists) pending.push_back(r.target);
+  }
+  return pending;
 }
 
 }  // namespace kiv

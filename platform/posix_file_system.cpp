@@ -26,6 +26,32 @@ int LastError() {
   return errno != 0 ? errno : EIO;
 }
 
+FileInfo InfoOf(const struct stat& st) {
+  FileInfo info;
+  info.exists = true;
+  info.is_directory = S_ISDIR(st.st_mode);
+  info.is_regular = S_ISREG(st.st_mode);
+  info.is_link = S_ISLNK(st.st_mode);
+  info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info.owner = static_cast<std::uint32_t>(st.st_uid);
+  info.group = static_cast<std::uint32_t>(st.st_gid);
+  info.device = static_cast<std::uint64_t>(st.st_dev);
+  info.inode = static_cast<std::uint64_t>(st.st_ino);
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return info;
+}
+
+FileInfo Missing() {
+  FileInfo info;
+  info.error = LastError();
+  return info;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 int KindError(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return EISDIR;
   return S_ISREG(st.st_mode) ? 0 : kNotAFile;
@@ -147,37 +173,10 @@ int PosixFileSystem::SetOwner(Handle h, std::uint32_t owner, std::uint32_t group
   return ::fchown(h, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0 ? 0 : LastError();
 }
 
-int PosixFileSystem::Lock(const std::string& path, Handle& out) {
-  // Not through a link, and without waiting on whatever is there.
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    // A lock file that this user may not write takes a lock all the same.
-    fd = ::open(path.c_str(), O_RDONLY | kFlags);
-  }
-  if (fd < 0) return LastError();
-  struct stat st {};
-  int e = ::fstat(fd, &st) == 0 ? KindError(st) : LastError();
-  while (e == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) e = errno == EWOULDBLOCK ? EWOULDBLOCK : LastError();
-  }
-  if (e != 0) {
-    ::close(fd);
-    return e;
-  }
-  out = fd;
-  return 0;
-}
-
 FileInfo PosixFileSystem::Stat(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return {true,
-          S_ISDIR(st.st_mode),
-          S_ISREG(st.st_mode),
-          static_cast<std::uint32_t>(st.st_mode & 07777),
-          static_cast<std::uint32_t>(st.st_uid),
-          static_cast<std::uint32_t>(st.st_gid)};
+  if (::stat(path.c_str(), &st) != 0) return Missing();
+  return InfoOf(st);
 }
 
 int PosixFileSystem::CheckWritable(const std::string& path) {
@@ -220,10 +219,128 @@ std::string PosixFileSystem::ResolveLinks(const std::string& path) {
 std::string PosixFileSystem::CurrentDirectory() {
   std::vector<char> buffer(256);
   for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
-    if (errno != ERANGE) return "/";
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      last_directory_ = buffer.data();
+      return last_directory_;
+    }
+    if (errno != ERANGE) return last_directory_;
     buffer.resize(buffer.size() * 2);
   }
+}
+
+int PosixFileSystem::OpenFolder(const std::string& path, Handle& out) {
+  // Where a relative path leads, for messages should the folder go.
+  if (!path.starts_with('/')) CurrentDirectory();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  out = fd;
+  return 0;
+}
+
+FileInfo PosixFileSystem::StatAt(Handle folder, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Missing();
+  return InfoOf(st);
+}
+
+int PosixFileSystem::OpenAt(Handle folder, const std::string& name, Handle& out) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (const int e = KindError(st)) return e;
+  const int fd =
+      ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  const int e = ::fstat(fd, &st) == 0 ? KindError(st) : LastError();
+  if (e != 0) {
+    ::close(fd);
+    return e;
+  }
+  out = fd;
+  return 0;
+}
+
+int PosixFileSystem::CreateAt(Handle folder, const std::string& name, Handle& out) {
+  const int fd =
+      ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return LastError();
+  out = fd;
+  return 0;
+}
+
+int PosixFileSystem::RenameAt(Handle folder, const std::string& from, const std::string& to) {
+  return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : LastError();
+}
+
+int PosixFileSystem::RemoveAt(Handle folder, const std::string& name) {
+  return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : LastError();
+}
+
+int PosixFileSystem::SyncFolder(Handle folder) {
+  const int e = ::fsync(folder) == 0 ? 0 : LastError();
+  return e == EINVAL || e == ENOTSUP ? 0 : e;  // as in SyncFolderOf
+}
+
+int PosixFileSystem::LockAt(Handle folder, const std::string& name, Handle& out) {
+  // Not through a link, and without waiting on whatever is there.
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  for (;;) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+      return kLockHeld;  // a folder, a link, a FIFO: nothing a lock may be taken on
+    }
+    int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      // A lock file that this user may not write takes a lock all the same.
+      const int create_error = errno;
+      fd = ::openat(folder, name.c_str(), O_RDONLY | kFlags);
+      if (fd < 0 && errno == ENOENT) errno = create_error;
+    }
+    if (fd < 0)
+      return errno == ELOOP || errno == EISDIR || errno == ENXIO ? kLockHeld : LastError();
+    int e = ::fstat(fd, &st) == 0 ? (S_ISREG(st.st_mode) ? 0 : kLockHeld) : LastError();
+    while (e == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EINTR) e = errno == EWOULDBLOCK ? kLockHeld : LastError();
+    }
+    if (e != 0) {
+      ::close(fd);
+      return e;
+    }
+    // The holder before may have removed the file between our open and our
+    // lock: then the lock is on a file no one else finds, and it is tried
+    // again.
+    struct stat now {};
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, now)) {
+      out = fd;
+      return 0;
+    }
+    ::close(fd);
+  }
+}
+
+void PosixFileSystem::UnlockAt(Handle folder, const std::string& name, Handle lock) {
+  struct stat held {};
+  struct stat now {};
+  if (::fstat(lock, &held) == 0 &&
+      ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, now)) {
+    ::unlinkat(folder, name.c_str(), 0);
+  }
+  ::close(lock);
+}
+
+int PosixFileSystem::LockFolder(Handle folder, bool exclusive) {
+  while (::flock(folder, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return 0;
+}
+
+void PosixFileSystem::UnlockFolder(Handle folder) {
+  ::flock(folder, LOCK_UN);
+}
+
+std::uint32_t PosixFileSystem::CurrentUser() {
+  return static_cast<std::uint32_t>(::geteuid());
 }
 
 }  // namespace kiv

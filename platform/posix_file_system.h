@@ -28,14 +28,26 @@ class PosixFileSystem : public FileSystem {
   int Remove(const std::string& path) override;
   int SetMode(Handle h, std::uint32_t mode) override;
   int SetOwner(Handle h, std::uint32_t owner, std::uint32_t group) override;
-  int Lock(const std::string& path, Handle& out) override;
   FileInfo Stat(const std::string& path) override;
   int CheckWritable(const std::string& path) override;
   std::string ResolveLinks(const std::string& path) override;
   std::string CurrentDirectory() override;
+  int OpenFolder(const std::string& path, Handle& out) override;
+  FileInfo StatAt(Handle folder, const std::string& name) override;
+  int OpenAt(Handle folder, const std::string& name, Handle& out) override;
+  int CreateAt(Handle folder, const std::string& name, Handle& out) override;
+  int RenameAt(Handle folder, const std::string& from, const std::string& to) override;
+  int RemoveAt(Handle folder, const std::string& name) override;
+  int SyncFolder(Handle folder) override;
+  int LockAt(Handle folder, const std::string& name, Handle& out) override;
+  void UnlockAt(Handle folder, const std::string& name, Handle lock) override;
+  int LockFolder(Handle folder, bool exclusive) override;
+  void UnlockFolder(Handle folder) override;
+  std::uint32_t CurrentUser() override;
 
  private:
   void (*checkpoint_)();
+  std::string last_directory_ = "/";
 };
 
 }  // namespace kiv

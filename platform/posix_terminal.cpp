@@ -28,9 +28,6 @@ namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
-// How long the rest of an escape sequence may take to arrive after its ESC;
-// a terminal sends a key's bytes at once, a person types far slower.
-constexpr int kEscapeTimeoutMs = 40;
 constexpr unsigned kLongestToneMs = 120;
 
 // Signal handlers can reach nothing but statics, so what they need lives
@@ -329,7 +326,7 @@ RawKey PosixTerminal::ReadKey() {
     const bool escape = decoder_.NeedsMore();
     if (!escape && !InputPending()) toned_since_wait_ = false;
     std::array<pollfd, 2> fds = {{{kInput, POLLIN, 0}, {wake_read_, POLLIN, 0}}};
-    const int ready = poll(fds.data(), fds.size(), escape ? kEscapeTimeoutMs : -1);
+    const int ready = poll(fds.data(), fds.size(), escape ? profile_.escape_delay_ms : -1);
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       EndBy(SIGHUP);
@@ -431,10 +428,10 @@ std::unique_ptr<Terminal> OpenPosixTerminal(std::string* error) {
         "ffnet.";
     return nullptr;
   }
-  const char* const term = std::getenv("TERM");
-  TerminalProfile profile = ProfileForTerminal(term);
+  const TerminalEnvironment environment = EnvironmentOfProcess();
+  TerminalProfile profile = ProfileForTerminal(environment);
   if (!profile.cursor_addressing) {
-    *error = std::string("KIV braucht ein Terminal mit Cursorsteuerung; TERM=") + term +
+    *error = std::string("KIV braucht ein Terminal mit Cursorsteuerung; TERM=") + environment.term +
              " hat keine (etwa TERM=xterm-256color oder TERM=linux setzen).";
     return nullptr;
   }

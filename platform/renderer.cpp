@@ -47,7 +47,75 @@ void AppendParameter(int value, std::string& parameters) {
   AppendNumber(value, parameters);
 }
 
+constexpr int NearestPalette256(int pc) {
+  // The cube's six levels per channel and the grey ramp's 24 steps, as
+  // xterm defines them and the other terminals copy.
+  constexpr std::array<int, 6> kLevels = {0, 95, 135, 175, 215, 255};
+  const std::uint32_t rgb = kPcPalette[pc];
+  const std::array<int, 3> want = {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
+                                   static_cast<int>(rgb & 0xFF)};
+  const auto distance = [&want](int r, int g, int b) {
+    return (r - want[0]) * (r - want[0]) + (g - want[1]) * (g - want[1]) +
+           (b - want[2]) * (b - want[2]);
+  };
+  int best = 16;
+  int best_distance = distance(0, 0, 0);
+  const auto consider = [&](int index, int d) {
+    if (d < best_distance) {
+      best = index;
+      best_distance = d;
+    }
+  };
+  for (int r = 0; r < 6; ++r) {
+    for (int g = 0; g < 6; ++g) {
+      for (int b = 0; b < 6; ++b)
+        consider(16 + 36 * r + 6 * g + b, distance(kLevels[r], kLevels[g], kLevels[b]));
+    }
+  }
+  for (int step = 0; step < 24; ++step) {
+    const int grey = 8 + 10 * step;
+    consider(232 + step, distance(grey, grey, grey));
+  }
+  return best;
+}
+
+// Worked out once, by the compiler.
+constexpr std::array<int, 16> kPalette256 = [] {
+  std::array<int, 16> table{};
+  for (int pc = 0; pc < 16; ++pc) table[pc] = NearestPalette256(pc);
+  return table;
+}();
+
+// "38;5;n" or "48;5;n".
+void AppendFixedColour(int select, int pc, std::string& parameters) {
+  AppendParameter(select, parameters);
+  AppendParameter(5, parameters);
+  AppendParameter(Palette256Colour(pc), parameters);
+}
+
+// "38;2;r;g;b" or "48;2;r;g;b".
+void AppendDirectColour(int select, int pc, std::string& parameters) {
+  const std::uint32_t rgb = kPcPalette[pc];
+  AppendParameter(select, parameters);
+  AppendParameter(2, parameters);
+  for (int shift : {16, 8, 0}) AppendParameter(static_cast<int>((rgb >> shift) & 0xFF), parameters);
+}
+
 }  // namespace
+
+int Palette256Colour(int pc) {
+  return kPalette256[pc & 15];
+}
+
+MonochromeLook MonochromeLookOf(int attr) {
+  const int fg = attr & 15;
+  const int bg = (attr >> 4) & 7;
+  MonochromeLook look;
+  look.reverse = bg == 4;
+  look.underline = bg == 3 || bg == 5;
+  look.bold = fg == 4 || fg == 10 || fg == 12 || fg == 14 || fg == 15;
+  return look;
+}
 
 void ScreenRenderer::Invalidate() {
   last_.reset();
@@ -124,29 +192,59 @@ void ScreenRenderer::MoveTo(int row, int column, const ScreenImage& image) {
 
 void ScreenRenderer::SetPen(int attr) {
   if (attr == pen_) return;
-  const int fg = attr & 15;
-  const int bg = (attr >> 4) & 7;
-  const bool known = pen_ >= 0;
-  const int old_fg = pen_ & 15;
-  const int old_bg = (pen_ >> 4) & 7;
   std::string parameters;
-  if (!known) parameters = "0";
-  if (traits_.sixteen_colours) {
-    if (!known || fg != old_fg)
-      AppendParameter((fg < 8 ? 30 : 90) + AnsiColour(fg & 7), parameters);
+  if (pen_ < 0) parameters = "0";
+  if (traits_.colours == ColourMode::kNone) {
+    SetMonochromePen(attr, parameters);
   } else {
-    const bool bold = fg >= 8;
-    if (bold && (!known || old_fg < 8)) AppendParameter(1, parameters);
-    if (!bold && known && old_fg >= 8) AppendParameter(22, parameters);
-    if (!known || (fg & 7) != (old_fg & 7)) AppendParameter(30 + AnsiColour(fg & 7), parameters);
+    SetColourPen(attr, parameters);
   }
-  if (!known || bg != old_bg) AppendParameter(40 + AnsiColour(bg), parameters);
   if (!parameters.empty()) {
     out_ += kCsi;
     out_ += parameters;
     out_ += 'm';
   }
   pen_ = attr;
+}
+
+void ScreenRenderer::SetColourPen(int attr, std::string& parameters) {
+  const int fg = attr & 15;
+  const int bg = (attr >> 4) & 7;
+  const bool known = pen_ >= 0;
+  const int old_fg = pen_ & 15;
+  const int old_bg = (pen_ >> 4) & 7;
+  const bool fg_changed = !known || fg != old_fg;
+  const bool bg_changed = !known || bg != old_bg;
+  if (traits_.colours == ColourMode::kPalette256) {
+    if (fg_changed) AppendFixedColour(38, fg, parameters);
+    if (bg_changed) AppendFixedColour(48, bg, parameters);
+    return;
+  }
+  if (traits_.colours == ColourMode::kDirect) {
+    if (fg_changed) AppendDirectColour(38, fg, parameters);
+    if (bg_changed) AppendDirectColour(48, bg, parameters);
+    return;
+  }
+  if (traits_.colours == ColourMode::kSixteen) {
+    if (fg_changed) AppendParameter((fg < 8 ? 30 : 90) + AnsiColour(fg & 7), parameters);
+  } else {
+    const bool bold = fg >= 8;
+    if (bold && (!known || old_fg < 8)) AppendParameter(1, parameters);
+    if (!bold && known && old_fg >= 8) AppendParameter(22, parameters);
+    if (!known || (fg & 7) != (old_fg & 7)) AppendParameter(30 + AnsiColour(fg & 7), parameters);
+  }
+  if (bg_changed) AppendParameter(40 + AnsiColour(bg), parameters);
+}
+
+void ScreenRenderer::SetMonochromePen(int attr, std::string& parameters) {
+  const MonochromeLook look = MonochromeLookOf(attr);
+  const MonochromeLook old = pen_ >= 0 ? MonochromeLookOf(pen_) : MonochromeLook{};
+  const auto set = [&parameters](bool now, bool before, int on, int off) {
+    if (now != before) AppendParameter(now ? on : off, parameters);
+  };
+  set(look.bold, old.bold, 1, 22);
+  set(look.underline, old.underline, 4, 24);
+  set(look.reverse, old.reverse, 7, 27);
 }
 
 void ScreenRenderer::SetShape(bool underline) {

@@ -4,6 +4,8 @@
 // and attribute changes, then the cursor's place and shape. Pure: it writes
 // nothing itself; the caller sends each result in one write.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,13 +13,53 @@
 
 namespace kiv {
 
+// How colours reach the terminal.
+enum class ColourMode : std::uint8_t {
+  // None at all (NO_COLOR): the attributes that carry meaning become bold,
+  // underline and reverse video (MonochromeLook).
+  kNone,
+  // The terminal's own eight colours, bright foregrounds as bold.
+  kEight,
+  // The terminal's own sixteen, bright foregrounds as SGR 90-97.
+  kSixteen,
+  // The PC palette as fixed entries of the 256-colour palette (cube and grey
+  // ramp), which no colour theme repaints.
+  kPalette256,
+  // The PC palette as direct RGB colours.
+  kDirect,
+};
+
 // What the terminal in use can show.
 struct RenderTraits {
-  // Bright foregrounds as SGR 90-97; without, as bold with 30-37.
-  bool sixteen_colours = true;
+  ColourMode colours = ColourMode::kSixteen;
   // The Linux console sets the cursor shape with its own sequence.
   bool linux_console = false;
 };
+
+// The PC's sixteen colours (VGA text mode), 0xRRGGBB by PC colour number.
+inline constexpr std::array<std::uint32_t, 16> kPcPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// The entry of the 256-colour palette (16-255: the 6x6x6 cube and the grey
+// ramp, the entries that are the same in every terminal) nearest to a PC
+// colour.
+int Palette256Colour(int pc);
+
+// How an attribute byte looks without colours. Red backgrounds are the
+// program's alerts and calls to act (message and error boxes, the menu's
+// keys and its proposal): reverse video. Cyan and magenta backgrounds are
+// accents (an input's untouched text): underline. White, yellow, light green
+// and the reds are the colours the windows highlight text in (the question,
+// typed text, counters): bold.
+struct MonochromeLook {
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  friend bool operator==(const MonochromeLook&, const MonochromeLook&) = default;
+};
+MonochromeLook MonochromeLookOf(int attr);
 
 class ScreenRenderer {
  public:
@@ -35,6 +77,8 @@ class ScreenRenderer {
  private:
   void MoveTo(int row, int column, const ScreenImage& image);
   void SetPen(int attr);
+  void SetColourPen(int attr, std::string& parameters);
+  void SetMonochromePen(int attr, std::string& parameters);
   void SetShape(bool underline);
 
   RenderTraits traits_;

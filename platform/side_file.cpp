@@ -16,7 +16,10 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 std::string Candidate(std::string_view name, int k) {
   std::string side(name);
   side += ".orig";
-  if (k > 1) side += "-" + std::to_string(k);
+  if (k > 1) {
+    side += '-';
+    side += std::to_string(k);
+  }
   return side;
 }
 

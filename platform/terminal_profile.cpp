@@ -1,5 +1,8 @@
 #include "platform/terminal_profile.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -50,36 +53,91 @@ std::string StringCapability(const char* name) {
   return out;
 }
 
+// A boolean capability, also one of the extended ones (RGB, Tc).
+bool FlagCapability(const char* name) {
+  return tigetflag(name) > 0;
+}
+
+// The terminal has direct colour: ncurses' RGB (a flag, or a number or
+// string giving the bits per channel) or tmux's Tc.
+bool DirectColourCapability() {
+  if (FlagCapability("RGB") || FlagCapability("Tc")) return true;
+  if (tigetnum("RGB") > 0) return true;
+  const char* rgb = tigetstr("RGB");
+  return rgb != nullptr && rgb != reinterpret_cast<char*>(-1);
+}
+
+ColourMode ColoursOfEntry(int colours, bool direct) {
+  if (direct) return ColourMode::kDirect;
+  if (colours >= 256) return ColourMode::kPalette256;
+  if (colours >= 16) return ColourMode::kSixteen;
+  return ColourMode::kEight;
+}
+
+std::optional<ColourMode> AskedColours(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  const std::string_view v = value;
+  if (v == "8") return ColourMode::kEight;
+  if (v == "16") return ColourMode::kSixteen;
+  if (v == "256") return ColourMode::kPalette256;
+  if (v == "rgb") return ColourMode::kDirect;
+  return std::nullopt;
+}
+
+// As ncurses reads ESCDELAY: milliseconds, decimal. What is not a number
+// leaves the default; more than ten seconds counts as ten.
+int EscapeDelay(const char* value) {
+  constexpr int kLongest = 10'000;
+  if (value == nullptr || *value == '\0') return kDefaultEscapeDelayMs;
+  int ms = 0;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kDefaultEscapeDelayMs;
+    ms = std::min(kLongest, ms * 10 + (*c - '0'));
+  }
+  return ms;
+}
+
 }  // namespace
 
-TerminalProfile ProfileForTerminal(const char* term) {
+TerminalEnvironment EnvironmentOfProcess() {
+  return {std::getenv("TERM"), std::getenv("NO_COLOR"), std::getenv("KIV_COLORS"),
+          std::getenv("ESCDELAY")};
+}
+
+TerminalProfile ProfileForTerminal(const TerminalEnvironment& env) {
   TerminalProfile p;
-  const std::string_view name = term != nullptr ? term : "";
+  const std::string_view name = env.term != nullptr ? env.term : "";
   p.render.linux_console = name == "linux";
+  // Without an entry, an xterm's.
   std::string enter_screen = "\x1b[?1049h";
   std::string leave_screen = "\x1b[?1049l";
+  std::string keypad_on = "\x1b[?1h\x1b=";
+  std::string keypad_off = "\x1b[?1l\x1b>";
+  std::string clear = "\x1b[H\x1b[2J";
+  ColourMode colours = ColourMode::kEight;
   int error = 0;
-  if (!name.empty() && setupterm(term, -1, &error) == 0) {
-    p.render.sixteen_colours = tigetnum("colors") >= 16;
+  if (!name.empty() && setupterm(env.term, -1, &error) == 0) {
+    colours = ColoursOfEntry(tigetnum("colors"), DirectColourCapability());
     p.cursor_addressing = !StringCapability("cup").empty();
     enter_screen = StringCapability("smcup");
     leave_screen = StringCapability("rmcup");
-    if (enter_screen.empty()) {
-      // No alternate screen (the Linux console): leave a cleared one.
-      leave_screen = "\x1b[H\x1b[2J";
-    }
+    keypad_on = StringCapability("smkx");
+    keypad_off = StringCapability("rmkx");
+    if (const std::string own = StringCapability("clear"); !own.empty()) clear = own;
     for (const Capability& c : kKeyCapabilities) {
       std::string bytes = StringCapability(c.name);
       if (!bytes.empty()) p.keys.push_back({std::move(bytes), RawKey::Extended(c.scan)});
     }
     del_curterm(cur_term);
-  } else {
-    p.render.sixteen_colours = false;
   }
-  p.enter = enter_screen + "\x1b[?7l";
+  if (const std::optional<ColourMode> asked = AskedColours(env.kiv_colors)) colours = *asked;
+  if (env.no_color != nullptr && *env.no_color != '\0') colours = ColourMode::kNone;
+  p.render.colours = colours;
+  p.escape_delay_ms = EscapeDelay(env.escdelay);
+  p.enter = enter_screen + keypad_on + "\x1b[?7l";
   p.leave = "\x1b[0m";
   p.leave += p.render.linux_console ? "\x1b[?0c\x1b[10]\x1b[11]" : "\x1b[0 q";
-  p.leave += "\x1b[?7h" + leave_screen;
+  p.leave += "\x1b[?7h" + keypad_off + clear + leave_screen;
   return p;
 }
 

@@ -344,7 +344,7 @@ int TextFile::Close() {
     case OpenMode::kWrite: {
       FileReplacement alone(f.fs);
       rc = HandOver(alone);
-      if (rc == 0) rc = alone.Commit({}).error;
+      if (rc == 0) rc = alone.Commit().error;
       return rc;
     }
   }

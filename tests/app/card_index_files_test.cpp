@@ -15,6 +15,7 @@
 #include "app/program.h"
 #include "cards/index_save.h"
 #include "cards/stack_file.h"
+#include "platform/file_replacement.h"
 #include "tests/support/card_strings.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/session.h"
@@ -27,12 +28,23 @@ namespace {
 struct Desk {
   Desk() {
     ToolkitDefaults(s.tk());
-    index.index_name.Assign(dir / "dp");
+    index_files.name.Assign(dir / "dp");
   }
 
-  std::string File(int n) const { return StackFileName(index.index_name, n); }
+  std::string File(int n) const { return StackFileName(index_files.name, n); }
+  // The folder's names but the lock's, which is there while the index is
+  // open.
+  Strings FileNames() const {
+    Strings names = dir.Names();
+    std::erase(names, "dp.kiv-lock");
+    return names;
+  }
+  // Opens the index, as the trainer does before it loads it, and loads it.
   void LoadAll() {
-    for (int n = 0; n < kStackCount; ++n) LoadStack(ui, index, n);
+    if (!index_files.IsOpen()) {
+      ASSERT_EQ(OpenCardIndex(files, index_files.name, IndexAccess::kWrite, index_files).error, 0);
+    }
+    LoadCardIndex(ui, index, index_files);
   }
   // Everything on the screen, rows joined: a text that the console wrapped
   // across full-width rows is found whole.
@@ -53,25 +65,26 @@ struct Desk {
   Tui ui{s.console(), s.tk(), files};
   TempFolder dir;
   CardIndex index;
+  IndexFiles index_files;
 };
 
 struct CardIndexFilesTest : ::testing::Test, Desk {};
 
 TEST_F(CardIndexFilesTest, AMissingFileGivesAnEmptyStackSilently) {
   const ScreenImage before = s.Screen();
-  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 5); }), Session::kReturned);
+  EXPECT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   const Stack& stack = *index.stacks[5];
   EXPECT_EQ(stack.number, 5);
   EXPECT_EQ(stack.size, 0);
   EXPECT_EQ(stack.current, nullptr);
   EXPECT_EQ(s.Screen().cells, before.cells);
-  EXPECT_TRUE(dir.Names().empty());
+  EXPECT_TRUE(FileNames().empty());
 }
 
 TEST_F(CardIndexFilesTest, ALineWithoutTabIsReportedAndKeptAsTheQuestion) {
   WriteBytes(File(0), "Haus\thouse\t\r\nohne Tabulator\r\n\r\nBaum\ttree\t\r\n");
   // The first box waits for Return.
-  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 0); }), kScriptExhausted);
+  EXPECT_EQ(s.Run([&] { LoadAll(); }), kScriptExhausted);
   EXPECT_NE(MessageText().find("Die Zeile ohne Tabulator enh\x84lt keine \x9A"
                                "bersetzung (Tabulator fehlt!)."),
             std::string::npos)
@@ -84,13 +97,13 @@ TEST_F(CardIndexFilesTest, ALineWithoutTabIsReportedAndKeptAsTheQuestion) {
   Desk d;
   WriteBytes(d.File(0), "Haus\thouse\t\r\nohne Tabulator\r\n\r\nBaum\ttree\t\r\n");
   d.s.Press({key::kEnter, key::kEnter});
-  EXPECT_EQ(d.s.Run([&] { LoadStack(d.ui, d.index, 0); }), Session::kReturned);
+  EXPECT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
   EXPECT_TRUE(d.s.terminal.Exhausted());
   // The trailing blank line's box: the line itself is empty.
   EXPECT_NE(d.MessageText().find("Die Zeile  enh\x84lt keine"), std::string::npos);
   EXPECT_EQ(Cards(*d.index.stacks[0]),
             (Strings{"Haus|house|", "ohne Tabulator||", "||", "Baum|tree|"}));
-  EXPECT_FALSE(d.index.keep_original[0]);  // nothing was dropped
+  EXPECT_FALSE(d.index_files.keep_original[0]);  // nothing was dropped
 }
 
 TEST_F(CardIndexFilesTest, EscLeavesOutTheRestOfAFilesBoxes) {
@@ -116,7 +129,7 @@ TEST_F(CardIndexFilesTest, ALongLineWithoutTabIsShownByItsStart) {
     binary += std::string(300, static_cast<char>('A' + i % 26)) + "\r\n";
   WriteBytes(File(2), binary);
   s.Press({key::kEnter, key::kEsc});
-  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 2); }), Session::kReturned);
+  EXPECT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Die Zeile " + std::string(116, 'A') +
                                "... enh\x84lt keine \x9A"
@@ -133,7 +146,7 @@ TEST_F(CardIndexFilesTest, ControlBytesOfALineWithoutTabAreShownAsGlyphs) {
              "b\nc\x08"
              "d\r\n");
   s.Press(key::kEnter);
-  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 0); }), Session::kReturned);
+  EXPECT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   EXPECT_NE(MessageText().find("Die Zeile a\xB1"
                                "b\x14"
                                "c\xB1"
@@ -150,7 +163,7 @@ TEST_F(CardIndexFilesTest, ControlBytesOfALineWithoutTabAreShownAsGlyphs) {
 TEST_F(CardIndexFilesTest, AReadErrorEndsTheProgramWithItsCode) {
   WriteBytes(File(1), "q\ta\t\r\n");
   files.FailAt(FileStep::kRead, 1, EIO);
-  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 1); }), EIO);
+  EXPECT_EQ(s.Run([&] { LoadAll(); }), EIO);
   EXPECT_FALSE(s.report.empty());
 }
 
@@ -161,7 +174,7 @@ TEST_F(CardIndexFilesTest, LinesWithoutTabBeforeAReadErrorAreStillReported) {
   WriteBytes(File(1), bytes);
   files.FailAt(FileStep::kRead, 2, EIO);
   s.Press(key::kEnter);
-  EXPECT_EQ(s.Run([&] { LoadStack(ui, index, 1); }), EIO);
+  EXPECT_EQ(s.Run([&] { LoadAll(); }), EIO);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Die Zeile ohne Tabulator enh"), std::string::npos) << MessageText();
 }
@@ -206,9 +219,9 @@ TEST(CardIndexFilesDrops, AreToldAndKeptInASideFileAtTheFirstSave) {
                 std::string::npos)
           << box;
     }
-    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned);
     if (c.told == nullptr) {
-      EXPECT_EQ(d.dir.Names().size(), 7u);
+      EXPECT_EQ(d.FileNames().size(), 7u);
       continue;
     }
     const std::string side = d.File(0) + ".orig";
@@ -216,18 +229,18 @@ TEST(CardIndexFilesDrops, AreToldAndKeptInASideFileAtTheFirstSave) {
     EXPECT_NE(ReadBytes(d.File(0)), c.bytes);
     // The next save is over the program's own file: no further copy.
     MakeCard(*d.index.stacks[0], "neu", "new", "");
-    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
-    EXPECT_EQ(d.dir.Names().size(), 8u);
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned);
+    EXPECT_EQ(d.FileNames().size(), 8u);
     EXPECT_EQ(ReadBytes(side), c.bytes);
   }
 }
 
 TEST_F(CardIndexFilesTest, ABoxTooSmallForTheLineNumbersCountsThem) {
-  index.index_name.Assign(dir / "englisch-deutsch-grundwortschatz");
+  index_files.name.Assign(dir / "englisch-deutsch-grundwortschatz");
   const std::string cut = "q\t" + std::string(300, 'x') + "\r\n";
   WriteBytes(File(0), cut + cut + cut + cut + "q\ta\t\x1Arest");
   s.Press(key::kEnter);
-  ASSERT_EQ(s.Run([&] { LoadStack(ui, index, 0); }), Session::kReturned);
+  ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   EXPECT_NE(MessageText().find("gelesen: 4 Zeilen sind l\x84nger als 255 Zeichen; nach dem "
                                "Strg-Z in Zeile 5 fehlt der Rest. Beim Speichern bleibt die "
                                "alte Datei als englisch-deutsch-grundwortschatz-0.kiv.orig "
@@ -266,7 +279,7 @@ TEST_F(CardIndexFilesTest, ASideFileIsNeverOverwritten) {
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   EXPECT_NE(MessageText().find("als dp-3.kiv.orig-3 erhalten."), std::string::npos)
       << MessageText();
-  ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index); }), Session::kReturned);
+  ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index, index_files); }), Session::kReturned);
   EXPECT_EQ(ReadBytes(File(3) + ".orig"), "older copy");
   EXPECT_EQ(ReadBytes(File(3) + ".orig-3"), bytes);
   EXPECT_EQ(ReadBytes(File(3)), "q\ta\t\r\n");
@@ -285,7 +298,7 @@ TEST_F(CardIndexFilesTest, AFailedCopyKeepsTheStackFileUntilACopyIsMade) {
     d.files.ResetCounts();
     d.files.FailAt(step, 1, ENOSPC);
     d.s.Press(key::kEnter);
-    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned);
     EXPECT_TRUE(d.s.terminal.Exhausted());
     EXPECT_NE(d.MessageText().find("Stapel 0 wurde nicht gespeichert (" + d.File(0) +
                                    "): Fehler 28 beim Kopieren der alten Datei."),
@@ -293,9 +306,9 @@ TEST_F(CardIndexFilesTest, AFailedCopyKeepsTheStackFileUntilACopyIsMade) {
         << d.MessageText();
     EXPECT_EQ(ReadBytes(d.File(0)), bytes);
     // The stacks are saved as one unit: none is, and no side file is left.
-    EXPECT_EQ(d.dir.Names(), std::vector<std::string>{"dp-0.kiv"});
+    EXPECT_EQ(d.FileNames(), std::vector<std::string>{"dp-0.kiv"});
     // The next save tries again.
-    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned);
     EXPECT_EQ(ReadBytes(d.File(0) + ".orig"), bytes);
     EXPECT_EQ(ReadBytes(d.File(0)), "q\ta\t\r\nneu\tnew\t\r\n");
   }
@@ -305,7 +318,7 @@ TEST_F(CardIndexFilesTest, AnEmptyStackIsSavedAsAnEmptyFile) {
   WriteBytes(File(4), "");
   ASSERT_EQ(s.Run([&] {
     LoadAll();
-    SaveCardIndex(ui, index);
+    SaveCardIndex(ui, index, index_files);
   }),
             Session::kReturned);
   for (int n = 0; n < kStackCount; ++n) {
@@ -347,6 +360,12 @@ Strings StackFileNames() {
   for (int n = 0; n < kStackCount; ++n) names.push_back(StackFileName("dp", n));
   return names;
 }
+// The same while the index is open.
+Strings StackFileNamesAndLock() {
+  Strings names = StackFileNames();
+  names.push_back("dp.kiv-lock");
+  return names;
+}
 
 TEST(CardIndexFilesFaults, AFaultAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewIndex) {
   std::array<int, kFileStepCount> calls{};
@@ -354,7 +373,7 @@ TEST(CardIndexFilesFaults, AFaultAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewI
     Desk d;
     LoadMovedIndex(d);
     d.files.ResetCounts();
-    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned);
     ASSERT_TRUE(IndexIs(d, NewStackBytes));
     for (std::size_t st = 0; st < kFileStepCount; ++st)
       calls[st] = d.files.Calls(static_cast<FileStep>(st));
@@ -368,7 +387,8 @@ TEST(CardIndexFilesFaults, AFaultAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewI
       d.files.FailAt(static_cast<FileStep>(st), nth, ENOSPC);
       d.s.Press(key::kEnter);  // for the box, if one comes
       bool saved = false;
-      ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+      ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index, d.index_files); }),
+                Session::kReturned);
       const std::string box = d.MessageText();
       if (!saved) {
         EXPECT_NE(box.find(" wurde nicht gespeichert ("), std::string::npos) << box;
@@ -379,14 +399,15 @@ TEST(CardIndexFilesFaults, AFaultAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewI
         EXPECT_TRUE(IndexIs(d, OldStackBytes));
       }
       // The next start finishes or undoes whatever the save left.
-      ASSERT_EQ(RecoverInterruptedSave(d.files, d.index.index_name), 0);
+      ASSERT_EQ(RecoverInterruptedSave(d.files, d.index_files).error, 0);
       EXPECT_TRUE(IndexIs(d, unchanged ? OldStackBytes : NewStackBytes));
-      EXPECT_EQ(d.dir.Names(), StackFileNames());
+      EXPECT_EQ(d.dir.Names(), StackFileNamesAndLock());
       // The cards are all still there to be saved once the disk has room.
-      ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+      ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index, d.index_files); }),
+                Session::kReturned);
       EXPECT_TRUE(saved);
       EXPECT_TRUE(IndexIs(d, NewStackBytes));
-      EXPECT_EQ(d.dir.Names(), StackFileNames());
+      EXPECT_EQ(d.dir.Names(), StackFileNamesAndLock());
     }
   }
 }
@@ -398,7 +419,8 @@ TEST(CardIndexFilesFaults, AKillAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewIn
     Desk d;
     LoadMovedIndex(d);
     d.files.before_step = [&](FileStep) { ++steps; };
-    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned);
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned);
+    d.files.before_step = nullptr;
   }
   ASSERT_GT(steps, 40);
   for (int k = 1; k <= steps; ++k) {
@@ -412,7 +434,7 @@ TEST(CardIndexFilesFaults, AKillAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewIn
       d.files.before_step = [&](FileStep) {
         if (++step == k) _exit(kKilled);
       };
-      d.s.Run([&] { SaveCardIndex(d.ui, d.index); });
+      d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); });
       _exit(0);
     }
     int status = 0;
@@ -420,10 +442,12 @@ TEST(CardIndexFilesFaults, AKillAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewIn
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), kKilled);
     // The next start: the prompt proposes the same name.
+    d.index_files.Close();
     Desk next;
-    next.index.index_name = d.index.index_name;
+    next.index_files.name = d.index_files.name;
     next.s.Press(key::kEnter);
-    ASSERT_EQ(next.s.Run([&] { ChooseCardIndex(next.ui, next.index, true); }), Session::kReturned);
+    ASSERT_EQ(next.s.Run([&] { ChooseCardIndex(next.ui, next.index, next.index_files, true); }),
+              Session::kReturned);
     const bool old = IndexIs(d, OldStackBytes);
     EXPECT_TRUE(old || IndexIs(d, NewStackBytes));
     for (int n = 0; n < kStackCount; ++n) {
@@ -432,9 +456,7 @@ TEST(CardIndexFilesFaults, AKillAtAnyStepOfASaveLeavesTheWholeOldOrTheWholeNewIn
       EXPECT_EQ(HeapTextView(next.index.stacks[n]->current->question),
                 "Frage " + std::to_string(old ? n + 1 : 0));
     }
-    Strings names = StackFileNames();
-    names.push_back("dp.kiv-lock");
-    EXPECT_EQ(d.dir.Names(), names);
+    EXPECT_EQ(d.dir.Names(), StackFileNamesAndLock());
   }
 }
 
@@ -451,14 +473,15 @@ TEST_F(CardIndexFilesTest, AWriteErrorNamesTheStackAndWhyAndTheProgramGoesOn) {
     LoadMovedIndex(d);
     d.files.FailAt(FileStep::kWrite, 3, c.code);  // stack 2
     d.s.Press(key::kEnter);
-    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned) << c.code;
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned)
+        << c.code;
     EXPECT_TRUE(d.s.terminal.Exhausted());
     EXPECT_NE(d.MessageText().find("Stapel 2 wurde nicht gespeichert (" + d.File(2) +
                                    "): " + c.why + " Keine Datei wurde ge\x84ndert."),
               std::string::npos)
         << d.MessageText();
     EXPECT_TRUE(IndexIs(d, OldStackBytes)) << c.code;
-    EXPECT_EQ(d.dir.Names(), StackFileNames()) << c.code;
+    EXPECT_EQ(d.FileNames(), StackFileNames()) << c.code;
   }
 }
 
@@ -473,7 +496,8 @@ class SmallDisk {
     mounted_ = std::system(command.c_str()) == 0;
   }
   ~SmallDisk() {
-    if (mounted_) std::system(("umount " + mount_point_).c_str());
+    if (mounted_ && std::system(("umount " + mount_point_).c_str()) != 0)
+      ADD_FAILURE() << "cannot unmount " << mount_point_;
   }
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
@@ -490,7 +514,7 @@ class SmallDisk {
 TEST_F(CardIndexFilesTest, AFullDiskKeepsTheOldFilesUntilThereIsRoomAgain) {
   SmallDisk disk;
   if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system is not permitted here";
-  index.index_name.Assign(disk.path() + "/dp");
+  index_files.name.Assign(disk.path() + "/dp");
   std::string old;
   while (old.size() < 60'000) old += "Frage\tAntwort\t\r\n";
   WriteBytes(File(6), old);
@@ -499,7 +523,7 @@ TEST_F(CardIndexFilesTest, AFullDiskKeepsTheOldFilesUntilThereIsRoomAgain) {
   MakeCard(*index.stacks[6], "neu", "new", "");
   s.Press(key::kEnter);
   bool saved = true;
-  ASSERT_EQ(s.Run([&] { saved = SaveCardIndex(ui, index); }), Session::kReturned);
+  ASSERT_EQ(s.Run([&] { saved = SaveCardIndex(ui, index, index_files); }), Session::kReturned);
   EXPECT_FALSE(saved);
   EXPECT_NE(MessageText().find("Stapel 6 wurde nicht gespeichert (" + File(6) +
                                "): Der Datentr\x84ger ist voll."),
@@ -507,9 +531,10 @@ TEST_F(CardIndexFilesTest, AFullDiskKeepsTheOldFilesUntilThereIsRoomAgain) {
       << MessageText();
   EXPECT_EQ(ReadBytes(File(6)), old);
   std::filesystem::remove(disk.path() + "/filler");
-  ASSERT_EQ(s.Run([&] { saved = SaveCardIndex(ui, index); }), Session::kReturned);
+  ASSERT_EQ(s.Run([&] { saved = SaveCardIndex(ui, index, index_files); }), Session::kReturned);
   EXPECT_TRUE(saved);
   EXPECT_EQ(ReadBytes(File(6)), old + "neu\tnew\t\r\n");
+  index_files.Close();  // before the disk goes
 }
 
 TEST_F(CardIndexFilesTest, AFileThatCannotBeWrittenIsAskedForByName) {
@@ -542,7 +567,8 @@ TEST_F(CardIndexFilesTest, AFileThatCannotBeWrittenIsAskedForByName) {
       std::filesystem::create_symlink(what == "link to a FIFO" ? fifo : device, d.File(0));
     }
     // The question waits for a name.
-    EXPECT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), kScriptExhausted) << c.what;
+    EXPECT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), kScriptExhausted)
+        << c.what;
     const std::string screen = d.ScreenText();
     EXPECT_NE(screen.find("Fehler " + std::to_string(c.code) +
                           " beim \x99"
@@ -557,7 +583,7 @@ TEST_F(CardIndexFilesTest, AFileThatCannotBeWrittenIsAskedForByName) {
     if (what == "read-only file" || what == "folder without write permission") {
       EXPECT_EQ(ReadBytes(d.File(0)), "q\ta\t\r\n") << c.what;
     }
-    EXPECT_EQ(d.dir.Names().size(), 1u) << c.what;
+    EXPECT_EQ(d.FileNames().size(), 1u) << c.what;
   }
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   if (devices) {
@@ -572,7 +598,7 @@ TEST_F(CardIndexFilesTest, EscAtTheOutputNameTellsWhichStackWasNotSaved) {
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   for (auto& stack : index.stacks) NextCard(*stack);
   s.Press({key::kEsc, key::kEnter});
-  ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index); }), Session::kReturned);
+  ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index, index_files); }), Session::kReturned);
   EXPECT_TRUE(s.terminal.Exhausted());
   EXPECT_NE(MessageText().find("Stapel 3 wurde nicht gespeichert (" + File(3) +
                                "): Fehler 13. Keine Datei wurde ge\x84ndert."),
@@ -581,7 +607,7 @@ TEST_F(CardIndexFilesTest, EscAtTheOutputNameTellsWhichStackWasNotSaved) {
   // The stacks before and after it stay as well: a card that moved between
   // them would otherwise be doubled or lost.
   for (int n = 0; n < kStackCount; ++n) EXPECT_EQ(ReadBytes(File(n)), OldStackBytes(n)) << n;
-  EXPECT_EQ(dir.Names(), StackFileNames());
+  EXPECT_EQ(FileNames(), StackFileNames());
 }
 
 TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsTheIndexUnsaved) {
@@ -602,7 +628,8 @@ TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsTheIndexUnsaved) {
     MakeCard(*d.index.stacks[1], c.q, c.a, c.r);
     MakeCard(*d.index.stacks[2], "gut", "good", "");
     d.s.Press(key::kEnter);
-    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index); }), Session::kReturned) << c.what;
+    ASSERT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), Session::kReturned)
+        << c.what;
     EXPECT_TRUE(d.s.terminal.Exhausted()) << c.what;
     const std::string box = d.MessageText();
     EXPECT_NE(box.find("Stapel 1 wurde nicht gespeichert"), std::string::npos) << c.what;
@@ -610,7 +637,7 @@ TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsTheIndexUnsaved) {
     EXPECT_NE(box.find("Keine Datei wurde ge\x84ndert."), std::string::npos) << c.what;
     EXPECT_EQ(ReadBytes(d.File(1)), "alt\told\t\r\n") << c.what;
     EXPECT_EQ(ReadBytes(d.File(2)), "") << c.what;
-    EXPECT_EQ(d.dir.Names(), (Strings{"dp-1.kiv", "dp-2.kiv"})) << c.what;
+    EXPECT_EQ(d.FileNames(), (Strings{"dp-1.kiv", "dp-2.kiv"})) << c.what;
     EXPECT_EQ(d.index.stacks[1]->size, 2) << c.what;
   }
 }
@@ -654,15 +681,16 @@ TEST_F(CardIndexFilesTest, ASecondTrainerOnTheSameIndexIsToldAndAskedForAnotherN
   WriteBytes(File(0), "Hund\tdog\t\r\n");
   WriteBytes(dir / "en-0.kiv", "Haus\thouse\t\r\n");
   s.Press(key::kEnter);
-  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), Session::kReturned);
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
 
   Desk second;
-  second.index.index_name = index.index_name;
+  second.index_files.name = index_files.name;
   second.s.Press(key::kEnter);  // the same name
   second.s.Press(key::kEnter);  // the box
   second.s.Type(dir / "en").Press(key::kEnter);
-  ASSERT_EQ(second.s.Run([&] { ChooseCardIndex(second.ui, second.index, true); }),
-            Session::kReturned);
+  ASSERT_EQ(
+      second.s.Run([&] { ChooseCardIndex(second.ui, second.index, second.index_files, true); }),
+      Session::kReturned);
   EXPECT_TRUE(second.s.terminal.Exhausted());
   EXPECT_NE(second.MessageText().find("Die Kartei " + File(0).substr(0, File(0).size() - 6) +
                                       " ist gerade in einem anderen KIV ge\x94"
@@ -675,16 +703,102 @@ TEST_F(CardIndexFilesTest, ASecondTrainerOnTheSameIndexIsToldAndAskedForAnotherN
   // Once the first trainer has switched to another index, the second may
   // have this one.
   s.Type(dir / "fr").Press(key::kEnter);
-  ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index); }), Session::kReturned);
+  ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index, index_files); }), Session::kReturned);
   second.s.Type(dir / "dp").Press(key::kEnter);
-  ASSERT_EQ(second.s.Run([&] { SwitchCardIndex(second.ui, second.index); }), Session::kReturned);
+  ASSERT_EQ(second.s.Run([&] { SwitchCardIndex(second.ui, second.index, second.index_files); }),
+            Session::kReturned);
   EXPECT_TRUE(second.s.terminal.Exhausted());
   EXPECT_EQ(HeapTextView(second.index.stacks[0]->current->question), "Hund");
+  // Each trainer holds the lock of the index it has open, and no other.
+  EXPECT_EQ(dir.Names(), (Strings{"dp-0.kiv", "dp.kiv-lock", "en-0.kiv", "fr.kiv-lock"}));
+}
+
+TEST_F(CardIndexFilesTest, ALockThatIsNoPlainFileCountsAsHeld) {
+  for (const char* what : {"folder", "FIFO", "link"}) {
+    SCOPED_TRACE(what);
+    Desk d;
+    WriteBytes(d.File(0), "Hund\tdog\t\r\n");
+    WriteBytes(d.dir / "en-0.kiv", "Haus\thouse\t\r\n");
+    const std::string lock = d.dir / "dp.kiv-lock";
+    if (what == std::string("folder")) std::filesystem::create_directory(lock);
+    if (what == std::string("FIFO")) {
+      ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    }
+    if (what == std::string("link")) std::filesystem::create_symlink(d.File(0), lock);
+    d.s.Press(key::kEnter);  // the proposed name
+    d.s.Press(key::kEnter);  // the box
+    d.s.Type(d.dir / "en").Press(key::kEnter);
+    ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }),
+              Session::kReturned);
+    EXPECT_TRUE(d.s.terminal.Exhausted());
+    EXPECT_NE(d.MessageText().find("ist gerade in einem anderen KIV ge\x94"
+                                   "ffnet."),
+              std::string::npos)
+        << d.MessageText();
+    EXPECT_EQ(HeapTextView(d.index.stacks[0]->current->question), "Haus");
+    EXPECT_EQ(ReadBytes(d.dir / "dp-0.kiv"), "Hund\tdog\t\r\n");
+  }
+}
+
+TEST_F(CardIndexFilesTest, AFolderWhereNoFileCanBeMadeOpensWithoutALockAndSaysSoOnce) {
+  WriteBytes(File(0), "Hund\tdog\t\r\n");
+  files.no_lock_file = true;
+  s.Press(key::kEnter);  // the name
+  s.Press(key::kEnter);  // the box
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
+  EXPECT_TRUE(s.terminal.Exhausted());
+  EXPECT_NE(MessageText().find("ohne Sperre ge\x94"
+                               "ffnet."),
+            std::string::npos)
+      << MessageText();
+  EXPECT_EQ(HeapTextView(index.stacks[0]->current->question), "Hund");
+}
+
+TEST_F(CardIndexFilesTest, APlantedSaveRecordIsSetAsideAndTold) {
+  TempFolder home;
+  WriteBytes(home / "thesis.tex", "thesis");
+  WriteBytes(File(0), "Hund\tdog\t\r\n");
+  WriteBytes(dir / "x", "planted");
+  WriteBytes(dir / "dp.kiv-save", RecordBytes({{dir / "x", home / "thesis.tex"}}));
+  s.Press(key::kEnter);  // the name
+  s.Press(key::kEnter);  // the box
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
+  EXPECT_TRUE(s.terminal.Exhausted());
+  EXPECT_NE(MessageText().find("Die Datei dp.kiv-save nennt nicht nur Dateien der Kartei und "
+                               "wurde nicht ausgef\x81hrt; sie hei\xE1t jetzt "
+                               "dp.kiv-save.bad."),
+            std::string::npos)
+      << MessageText();
+  EXPECT_EQ(ReadBytes(home / "thesis.tex"), "thesis");
+  EXPECT_EQ(dir.Names(), (Strings{"dp-0.kiv", "dp.kiv-lock", "dp.kiv-save.bad", "x"}));
+  // One planted while the index is open is set aside at the next save.
+  WriteBytes(dir / "dp.kiv-save", RecordBytes({{dir / "x", home / "thesis.tex"}}));
+  s.Press(key::kEnter);
+  ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index, index_files); }), Session::kReturned);
+  EXPECT_NE(MessageText().find("dp.kiv-save.bad-2."), std::string::npos) << MessageText();
+  EXPECT_EQ(ReadBytes(home / "thesis.tex"), "thesis");
+  EXPECT_EQ(ReadBytes(File(0)), "Hund\tdog\t\r\n");
+}
+
+TEST_F(CardIndexFilesTest, AFolderDeletedWhileTheIndexIsOpenIsNamedByItsOwnPath) {
+  const std::filesystem::path start = std::filesystem::current_path();
+  const std::string folder = dir / "kartei";
+  std::filesystem::create_directory(folder);
+  std::filesystem::current_path(folder);
+  index_files.name = "dp";
+  s.Press(key::kEnter);
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
+  std::filesystem::remove_all(folder);
+  // The question for another name waits.
+  EXPECT_EQ(s.Run([&] { SaveCardIndex(ui, index, index_files); }), kScriptExhausted);
+  std::filesystem::current_path(start);
+  // The message's start has scrolled away; its end names the folder.
+  EXPECT_NE(ScreenText().find("/kartei/dp-0.kiv "), std::string::npos) << ScreenText();
 }
 
 TEST_F(CardIndexFilesTest, ChoosingShowsThePromptWithTheNameProposed) {
-  index.index_name = "dp";
-  EXPECT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), kScriptExhausted);
+  index_files.name = "dp";
+  EXPECT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), kScriptExhausted);
   EXPECT_NE(s.Row(5).find(" Eingabedateien "), std::string::npos) << s.Row(5);
   EXPECT_EQ(s.Text(6, 2, 29), "Gib den Namen der Kartei ein.");
   EXPECT_EQ(s.Text(7, 2, 36),
@@ -702,8 +816,8 @@ TEST_F(CardIndexFilesTest, ATypedNameLoadsItsStacksAndShowsInTheBanner) {
   WriteBytes(File(0), "dp\tdp\t\r\n");
   s.tk().editor.replace_initial_text = false;  // as the start-up leaves it
   s.Type(en).Press(key::kEnter);
-  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), Session::kReturned);
-  EXPECT_EQ(index.index_name.view(), en);
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
+  EXPECT_EQ(index_files.name.view(), en);
   EXPECT_EQ(Cards(*index.stacks[0]), Strings{"q|a|"});
   EXPECT_EQ(index.stacks[6]->size, 2);
   for (int n = 1; n < 6; ++n) EXPECT_EQ(index.stacks[n]->size, 0) << n;
@@ -728,9 +842,10 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
     const std::string fits = NameOfLength(d.dir, 73);
     const std::string too_long = NameOfLength(d.dir, refused);
     WriteBytes(StackFileName(fits, 0), "q\ta\t\r\n");
-    d.index.index_name = "dp";
+    d.index_files.name = "dp";
     d.s.Type(too_long).Press(key::kEnter);
-    EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, true); }), kScriptExhausted);
+    EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }),
+              kScriptExhausted);
     EXPECT_EQ(d.s.Text(10, 2, 45),
               "Der Name darf h\x94"
               "chstens 73 Zeichen lang sein.");
@@ -738,11 +853,12 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
     // Asked again below, with the refused name to shorten.
     EXPECT_EQ(d.s.Cursor().row, 11);
     EXPECT_EQ(d.s.Text(11, 2, 10), too_long.substr(0, 10));
-    EXPECT_EQ(d.index.index_name.view(), "dp");
+    EXPECT_EQ(d.index_files.name.view(), "dp");
 
     d.s.Type(fits).Press(key::kEnter);
-    ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, true); }), Session::kReturned);
-    EXPECT_EQ(d.index.index_name.view(), fits);
+    ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }),
+              Session::kReturned);
+    EXPECT_EQ(d.index_files.name.view(), fits);
     EXPECT_EQ(Cards(*d.index.stacks[0]), Strings{"q|a|"});
     // The stack file and the lock on the index: nothing made under a cut name.
     EXPECT_EQ(d.dir.Names(), (Strings{fits.substr(d.dir.path().size() + 1) + "-0.kiv",
@@ -751,18 +867,20 @@ TEST(CardIndexFilesNames, ANameThatTheFileNamesWouldCutIsAskedForAgain) {
   // Esc at the question asked again keeps the name of before.
   Desk d;
   d.s.Type(NameOfLength(d.dir, 74)).Press({key::kEnter, key::kEsc});
-  ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, false); }), Session::kReturned);
-  EXPECT_EQ(d.index.index_name.view(), d.dir / "dp");
+  ASSERT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, false); }),
+            Session::kReturned);
+  EXPECT_EQ(d.index_files.name.view(), d.dir / "dp");
 }
 
 TEST(CardIndexFilesNames, AnEmptyNameIsAskedForAgain) {
   Desk d;
   d.s.Press({key::kBackspace, key::kEnter});  // the untouched name cleared
-  EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, true); }), kScriptExhausted);
+  EXPECT_EQ(d.s.Run([&] { ChooseCardIndex(d.ui, d.index, d.index_files, true); }),
+            kScriptExhausted);
   EXPECT_EQ(d.s.Text(10, 2, 31), "Der Name darf nicht leer sein. ");
   EXPECT_EQ(d.s.Attr(10, 2), d.s.tk().colours.error);
   EXPECT_EQ(d.s.Cursor().row, 11);
-  EXPECT_EQ(d.index.index_name.view(), d.dir / "dp");
+  EXPECT_EQ(d.index_files.name.view(), d.dir / "dp");
   EXPECT_TRUE(d.dir.Names().empty());  // neither a lock nor a stack file
 }
 
@@ -777,11 +895,11 @@ TEST_F(CardIndexFilesTest, FileNamesAreUtf8OnDisk) {
                             "\x9A"
                             "bung";
   s.Type(typed).Press(key::kEnter);
-  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), Session::kReturned);
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
   EXPECT_EQ(Cards(*index.stacks[0]), Strings{"Haus|house|"});
   EXPECT_EQ(s.Text(2, 2, 8 + static_cast<int>(typed.size())), "Kartei: " + typed);
   MakeCard(*index.stacks[1], "neu", "new", "");
-  ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index); }), Session::kReturned);
+  ASSERT_EQ(s.Run([&] { SaveCardIndex(ui, index, index_files); }), Session::kReturned);
   Strings names;
   for (int n = 0; n < kStackCount; ++n)
     names.push_back(
@@ -798,7 +916,7 @@ TEST_F(CardIndexFilesTest, FileNamesAreUtf8OnDisk) {
 TEST_F(CardIndexFilesTest, EscAtTheFirstNameEndsTheProgramWithNothingRead) {
   WriteBytes(File(0), "ohne Tabulator\r\n");
   s.Press(key::kEsc);
-  EXPECT_EQ(s.Run([&] { ChooseCardIndex(ui, index, true); }), 0);
+  EXPECT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), 0);
   EXPECT_TRUE(s.report.empty());
   for (const auto& stack : index.stacks) EXPECT_EQ(stack, nullptr);
   EXPECT_EQ(dir.Names(), Strings{"dp-0.kiv"});
@@ -806,14 +924,14 @@ TEST_F(CardIndexFilesTest, EscAtTheFirstNameEndsTheProgramWithNothingRead) {
 
 TEST_F(CardIndexFilesTest, EscAfterSwitchingReloadsTheSameIndex) {
   WriteBytes(File(0), "q1\ta\t\r\nq2\ta\t\r\n");
-  const std::string name(index.index_name.view());
+  const std::string name(index_files.name.view());
   ASSERT_EQ(s.Run([&] { LoadAll(); }), Session::kReturned);
   DeleteCurrentCard(index, 0);
   SelectCard(index, 1, MakeCard(*index.stacks[1], "neu", "new", ""));
   s.Press(key::kEsc);
-  ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index); }), Session::kReturned);
+  ASSERT_EQ(s.Run([&] { SwitchCardIndex(ui, index, index_files); }), Session::kReturned);
   EXPECT_EQ(index.selection.card, nullptr);
-  EXPECT_EQ(index.index_name.view(), name);
+  EXPECT_EQ(index_files.name.view(), name);
   EXPECT_EQ(Cards(*index.stacks[0]), (Strings{"q1|a|", "q2|a|"}));
   EXPECT_EQ(index.stacks[1]->size, 0);
   EXPECT_EQ(ReadBytes(File(0)), "q1\ta\t\r\nq2\ta\t\r\n");

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <sstream>
 
+#include "cards/index_files.h"
 #include "cards/index_save.h"
+#include "cards/stack_file.h"
 #include "tests/support/card_strings.h"
 #include "tests/support/faulty_file_system.h"
 
@@ -20,6 +22,7 @@ namespace {
 using test::FaultyFileSystem;
 using test::FileStep;
 using test::ReadBytes;
+using test::Strings;
 using test::TempFolder;
 using test::WriteBytes;
 
@@ -84,16 +87,149 @@ TEST(ImportExportTest, AFailingStepLeavesTheStackFilesAsTheyWere) {
     if (!c.finished_later) {
       EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "alt\told\t\r\n") << where;
       // No temporary file is left, nothing is half put in place.
-      EXPECT_EQ(here.Names(), (test::Strings{"dp-3.kiv", "dp.kiv-lock", "in.txt"})) << where;
+      EXPECT_EQ(here.Names(), (test::Strings{"dp-3.kiv", "in.txt"})) << where;
       continue;
     }
     // The next open finishes the save: every card is there, once.
     PosixFileSystem plain;
-    EXPECT_EQ(RecoverInterruptedSave(plain, here / "dp"), 0) << where;
+    IndexFiles files;
+    EXPECT_EQ(OpenCardIndex(plain, here / "dp", IndexAccess::kWrite, files).error, 0) << where;
     EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "alt\told\t\r\nHund\tdog\t\r\n") << where;
     const std::string zero = ReadBytes(here / "dp-0.kiv");
     EXPECT_EQ(std::count(zero.begin(), zero.end(), '\n'), 5000) << where;
   }
+}
+
+// An index with a card in each stack file, and an import file with a card
+// for each stack.
+struct SevenStacks {
+  SevenStacks() {
+    std::string input;
+    for (int n = 0; n < kStackCount; ++n) {
+      WriteBytes(Stack(n), "alt " + std::to_string(n) + "\told\t\r\n");
+      input += "neu " + std::to_string(n) + "\tnew\t\t" + std::to_string(n) + "\n";
+    }
+    WriteBytes(here / "in.txt", input);
+    WriteBytes(here / "zwei.txt", "zwei\ttwo\n");
+  }
+  std::string Stack(int n) const { return here / StackFileName("dp", n); }
+  std::string Old(int n) const { return "alt " + std::to_string(n) + "\told\t\r\n"; }
+  std::string New(int n) const { return Old(n) + "neu " + std::to_string(n) + "\tnew\t\r\n"; }
+  // Imports the file, or dies as kill -9 would before the nth rename.
+  int Import(const std::string& file, int killed_before_rename = 0) {
+    FaultyFileSystem fs;
+    int renames = 0;
+    fs.before_step = [&](FileStep step) {
+      if (step == FileStep::kRename && ++renames == killed_before_rename) throw 9;
+    };
+    CardIndex index;
+    std::ostringstream out, err;
+    try {
+      return ImportCards(fs, {here / file, here / "dp"}, index, out, err);
+    } catch (int) {
+      return -9;
+    }
+  }
+  std::string Export() {
+    PosixFileSystem fs;
+    std::ostringstream out, err;
+    EXPECT_EQ(ExportCards(fs, here / "dp", std::nullopt, out, err), kAllDone) << err.str();
+    return out.str();
+  }
+
+  TempFolder here;
+};
+
+TEST(ImportExportTest, AnImportCutOffAfterTwoRenamesIsFinishedByTheNextOne) {
+  SevenStacks t;
+  ASSERT_EQ(t.Import("in.txt", 3), -9);  // stacks 0 and 1 are new, 2 to 6 old
+  ASSERT_EQ(ReadBytes(t.Stack(1)), t.New(1));
+  ASSERT_EQ(ReadBytes(t.Stack(2)), t.Old(2));
+  ASSERT_EQ(t.Import("zwei.txt"), kAllDone);
+  EXPECT_EQ(ReadBytes(t.Stack(0)), t.New(0) + "zwei\ttwo\t\r\n");
+  for (int n = 1; n < kStackCount; ++n) EXPECT_EQ(ReadBytes(t.Stack(n)), t.New(n)) << n;
+  EXPECT_EQ(t.here.Names(), (Strings{"dp-0.kiv", "dp-1.kiv", "dp-2.kiv", "dp-3.kiv", "dp-4.kiv",
+                                     "dp-5.kiv", "dp-6.kiv", "in.txt", "zwei.txt"}));
+}
+
+TEST(ImportExportTest, ASaveCompleteButNotYetInPlaceIsKeptByTheNextImport) {
+  SevenStacks t;
+  ASSERT_EQ(t.Import("in.txt", 1), -9);  // the record is complete, no rename done
+  ASSERT_EQ(ReadBytes(t.Stack(0)), t.Old(0));
+  ASSERT_EQ(t.Import("zwei.txt"), kAllDone);
+  EXPECT_EQ(ReadBytes(t.Stack(0)), t.New(0) + "zwei\ttwo\t\r\n");
+  for (int n = 1; n < kStackCount; ++n) EXPECT_EQ(ReadBytes(t.Stack(n)), t.New(n)) << n;
+}
+
+TEST(ImportExportTest, ExportBesideATrainerShowsItsWholeLastSaveNeverAMix) {
+  for (int killed : {1, 3, 7}) {
+    SCOPED_TRACE(killed);
+    SevenStacks t;
+    ASSERT_EQ(t.Import("in.txt", killed), -9);  // the record complete, the renames cut off
+    // A trainer has the index open now; the export reads beside it, writing
+    // nothing.
+    PosixFileSystem fs;
+    IndexFiles trainer;
+    ASSERT_EQ(OpenCardIndex(fs, t.here / "dp", IndexAccess::kWrite, trainer).error, 0);
+    const std::vector<std::string> names = t.here.Names();
+    std::string expected = "#kiv:Frage\tAntwort\tBemerkung\tStapel\n";
+    for (int n = 0; n < kStackCount; ++n) {
+      expected += "alt " + std::to_string(n) + "\told\t\t" + std::to_string(n) + "\n";
+      expected += "neu " + std::to_string(n) + "\tnew\t\t" + std::to_string(n) + "\n";
+    }
+    EXPECT_EQ(t.Export(), expected);
+    EXPECT_EQ(t.here.Names(), names);
+  }
+}
+
+TEST(ImportExportTest, ExportReadsUnderTheFoldersSharedLockAndWritesOnlyOnceItIsReleased) {
+  struct Recording : FaultyFileSystem {
+    int LockFolder(Handle folder, bool exclusive) override {
+      calls += exclusive ? "X" : "S";
+      return FaultyFileSystem::LockFolder(folder, exclusive);
+    }
+    void UnlockFolder(Handle folder) override {
+      calls += "U";
+      FaultyFileSystem::UnlockFolder(folder);
+    }
+    int Read(Handle h, char* buffer, std::size_t size, std::size_t& got) override {
+      if (!calls.ends_with("R")) calls += "R";
+      return FaultyFileSystem::Read(h, buffer, size, got);
+    }
+    std::string calls;
+  };
+  SevenStacks t;
+  PosixFileSystem plain;
+  IndexFiles trainer;
+  ASSERT_EQ(OpenCardIndex(plain, t.here / "dp", IndexAccess::kWrite, trainer).error, 0);
+  Recording fs;
+  std::ostringstream out, err;
+  // The output is written once the folder is released: its first byte goes
+  // out after the "U".
+  struct Watch : std::stringbuf {
+    explicit Watch(Recording& r) : fs(r) {}
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      if (calls_at_output.empty()) calls_at_output = fs.calls;
+      return std::stringbuf::xsputn(s, n);
+    }
+    Recording& fs;
+    std::string calls_at_output;
+  } watch(fs);
+  std::ostream watched(&watch);
+  ASSERT_EQ(ExportCards(fs, t.here / "dp", std::nullopt, watched, err), kAllDone) << err.str();
+  EXPECT_EQ(fs.calls, "SRU");
+  EXPECT_EQ(watch.calls_at_output, "SRU");
+}
+
+TEST(ImportExportTest, ExportOfAnIndexWithoutStackFilesSaysSo) {
+  TempFolder here;
+  PosixFileSystem fs;
+  std::ostringstream out, err;
+  EXPECT_EQ(ExportCards(fs, here / "dp", std::nullopt, out, err), kNothingDone);
+  EXPECT_EQ(err.str(),
+            "kiv: Die Kartei „" + (here / "dp") + "“ hat keine ihrer sieben Stapeldateien.\n");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_TRUE(here.Names().empty());
 }
 
 }  // namespace

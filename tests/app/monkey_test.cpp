@@ -46,7 +46,8 @@ void ExpectSavedAsItIs(const CardIndex& index, int round) {
   TempFolder copy;
   Session quiet;
   CardIndex saved;
-  saved.index_name.Assign(copy / "dp");
+  IndexFiles files;
+  ASSERT_EQ(OpenCardIndex(quiet.ui().files, copy / "dp", IndexAccess::kWrite, files).error, 0);
   Tui& ui = quiet.ui();
   for (int n = 0; n < kStackCount; ++n) {
     saved.stacks[n] = MakeStack(static_cast<std::uint8_t>(n));
@@ -55,12 +56,11 @@ void ExpectSavedAsItIs(const CardIndex& index, int round) {
                HeapTextView(c.remark));
     });
   }
-  ASSERT_EQ(quiet.Run([&] { SaveCardIndex(ui, saved); }), Session::kReturned) << round;
+  ASSERT_EQ(quiet.Run([&] { SaveCardIndex(ui, saved, files); }), Session::kReturned) << round;
   CardIndex back;
-  back.index_name = saved.index_name;
+  ASSERT_EQ(quiet.Run([&] { LoadCardIndex(ui, back, files); }), Session::kReturned)
+      << "round " << round;
   for (int n = 0; n < kStackCount; ++n) {
-    ASSERT_EQ(quiet.Run([&] { LoadStack(ui, back, n); }), Session::kReturned)
-        << "round " << round << ", stack " << n;
     EXPECT_EQ(Cards(*back.stacks[n]), Cards(*index.stacks[n]))
         << "round " << round << ", stack " << n;
   }

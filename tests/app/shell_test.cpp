@@ -59,7 +59,7 @@ TEST_F(ShellTest, DeclinedOrCancelledQuitGoesOnWithoutSaving) {
   s.Press(key::kEsc).Press(key::kEsc);         // Esc at the question: yes, but cancelled
   s.Type("!");                                 // accepted, does nothing
   EXPECT_EQ(Run(), kScriptExhausted);
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"dp.kiv-lock"});  // nothing saved
+  EXPECT_TRUE(dir.Names().empty());  // nothing saved, and the lock went at the end
   EXPECT_TRUE(s.Tones().empty());
   EXPECT_EQ(s.program.choice, 'E');  // the next proposal replaced the "!"
 }
@@ -103,12 +103,12 @@ TEST_F(ShellTest, AFailedSaveAtQuitAsksBeforeEndingWithoutIt) {
       EXPECT_EQ(t.s.report, "KIV: Stapel 2 wurde nicht gespeichert (" + file +
                                 "): Der Datentr\xC3\xA4ger ist voll. Keine Datei wurde "
                                 "ge\xC3\xA4ndert.");
-      EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"dp-2.kiv", "dp.kiv-lock"}));
+      EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"dp-2.kiv"}));
       EXPECT_EQ(t.s.console().TextAttribute(), 7);
     } else {
       // Back in the main loop; the second quit saved.
       EXPECT_TRUE(t.s.report.empty()) << c.answer;
-      EXPECT_EQ(t.dir.Names().size(), 8u) << c.answer;
+      EXPECT_EQ(t.dir.Names().size(), 7u) << c.answer;
     }
     EXPECT_TRUE(t.s.terminal.Exhausted() || c.status == 1) << c.answer;
   }
@@ -132,7 +132,7 @@ TEST_F(ShellTest, AHangUpOrAShutdownSavesTheIndexAndCtrlCDoesNot) {
     EXPECT_EQ(ReadBytes(t.File(0)),
               c.saved ? "Katze\tcat\t\r\nHund\tdog\t\r\n" : "Hund\tdog\t\r\nKatze\tcat\t\r\n")
         << c.sig;
-    EXPECT_EQ(t.dir.Names().size(), c.saved ? 8u : 2u) << c.sig;
+    EXPECT_EQ(t.dir.Names().size(), c.saved ? 7u : 1u) << c.sig;
   }
 }
 
@@ -150,7 +150,7 @@ TEST_F(ShellTest, AShutdownInTheMiddleOfASaveSavesAgainWithoutDialogs) {
   EXPECT_EQ(Run(), 128 + SIGTERM);
   EXPECT_TRUE(signalled);
   EXPECT_EQ(ReadBytes(File(0)), "Katze\tcat\t\r\nHund\tdog\t\r\n");
-  EXPECT_EQ(dir.Names().size(), 8u);  // seven stacks and the lock, nothing left over
+  EXPECT_EQ(dir.Names().size(), 7u);  // seven stacks, nothing left over, the lock gone
 }
 
 // ... and the program ends with 1, as one that ended unsaved.
@@ -162,7 +162,7 @@ TEST_F(ShellTest, AStackThatCannotBeSavedAtAHangUpIsNamedOnTheNormalScreen) {
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(s.report, "KIV: Stapel 3 wurde nicht gespeichert (" + File(3) +
                           "): Fehler 13. Keine Datei wurde ge\xC3\xA4ndert.");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dp-3.kiv", "dp.kiv-lock"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dp-3.kiv"}));
 }
 
 TEST_F(ShellTest, AnEndSignalWhileLoadingSavesNothing) {
@@ -173,7 +173,7 @@ TEST_F(ShellTest, AnEndSignalWhileLoadingSavesNothing) {
   TypeIndexName();
   EXPECT_EQ(Run(), 128 + SIGHUP);
   for (int n = 0; n < kStackCount; ++n) EXPECT_EQ(ReadBytes(File(n)), "Hund\tdog\t\r\n") << n;
-  EXPECT_EQ(dir.Names().size(), 8u);
+  EXPECT_EQ(dir.Names().size(), 7u);
 }
 
 TEST_F(ShellTest, SwitchWithEscReloadsTheIndexAndDropsChanges) {
@@ -191,7 +191,7 @@ TEST_F(ShellTest, SpecialCharactersWorkOnlyAfterStartUp) {
   TypeIndexName("#c").Type("w").Press(key::kEnd).Press(key::kBackspace).Type("#c");
   s.Press(key::kEnter);
   ASSERT_EQ(Run(), kScriptExhausted);
-  EXPECT_EQ(s.program.index.index_name, dir / "#\x87");  // the second "#c" became ç
+  EXPECT_EQ(s.program.index_files.name, dir / "#\x87");  // the second "#c" became ç
 }
 
 TEST_F(ShellTest, StartUpLeavesTheSettingsTheProgramRunsWith) {

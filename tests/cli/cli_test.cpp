@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "cards/index_lock.h"
+#include "cards/index_files.h"
+#include "platform/file_replacement.h"
 #include "platform/text_file.h"
 #include "tests/support/faulty_file_system.h"
 
@@ -91,7 +92,10 @@ TEST(CliTest, HelpAndVersionOnStandardOutput) {
   EXPECT_EQ(help.err, "");
   const Result version = Kiv(here.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "kiv " KIV_VERSION "\n");
+  EXPECT_EQ(version.out,
+            "kiv " KIV_VERSION
+            "\nCopyright (c) 2026 the KIV authors\n"
+            "Lizenz MIT: Nutzung, \xC3\x84nderung und Weitergabe frei, ohne jede Gew\xC3\xA4hr.\n");
   EXPECT_EQ(version.err, "");
   EXPECT_TRUE(here.Names().empty());
 }
@@ -226,12 +230,60 @@ TEST(CliTest, ImportRefusesAnIndexThatATrainerHasOpen) {
   TempFolder here;
   WriteBytes(here / "neu.txt", "neu\tnew\n");
   PosixFileSystem fs;
-  IndexLock trainer;
-  ASSERT_EQ(LockCardIndex(fs, here / "dp", trainer), 0);
+  IndexFiles trainer;
+  ASSERT_EQ(OpenCardIndex(fs, here / "dp", IndexAccess::kWrite, trainer).error, 0);
   const Result r = Kiv(here.path(), {"import", "neu.txt"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "kiv: Die Kartei „dp“ ist gerade in einem KIV geöffnet; nichts importiert.\n");
   EXPECT_EQ(here.Names(), (std::vector<std::string>{"dp.kiv-lock", "neu.txt"}));
+}
+
+TEST(CliTest, ALockThatIsNoFileRefusesImportAndExportNamingIt) {
+  for (const char* command : {"import", "export"}) {
+    TempFolder here;
+    WriteBytes(here / "neu.txt", "neu\tnew\n");
+    WriteBytes(here / "dp-0.kiv", "alt\told\t\r\n");
+    std::filesystem::create_directory(here / "dp.kiv-lock");
+    const Result r = Kiv(here.path(), command == std::string("import")
+                                          ? std::vector<std::string>{"import", "neu.txt"}
+                                          : std::vector<std::string>{"export"});
+    EXPECT_EQ(r.status, 2) << command;
+    EXPECT_EQ(r.err, std::string("kiv: An der Stelle der Sperre „dp.kiv-lock“ steht keine Datei; "
+                                 "die Kartei „dp“ gilt als geöffnet; nichts ") +
+                         (command == std::string("import") ? "importiert" : "ausgegeben") + ".\n")
+        << command;
+    EXPECT_EQ(r.out, "") << command;
+    EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), "alt\told\t\r\n") << command;
+  }
+}
+
+TEST(CliTest, APlantedSaveRecordIsSetAsideWithOneLineAndTheImportGoesOn) {
+  TempFolder here;
+  TempFolder home;
+  WriteBytes(home / ".bashrc", "mine");
+  WriteBytes(home / "thesis.tex", "thesis");
+  WriteBytes(here / "x", "theirs");
+  WriteBytes(here / "neu.txt", "neu\tnew\n");
+  WriteBytes(here / "dp.kiv-save", RecordBytes({{here / "x", home / ".bashrc"},
+                                                {home / "notes.txt", home / "thesis.tex"}}));
+  const Result r = Kiv(here.path(), {"import", "neu.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "kiv: Die Datei „dp.kiv-save“ nennt nicht nur Dateien der Kartei und wurde nicht "
+            "ausgeführt; sie heißt jetzt „dp.kiv-save.bad“.\n");
+  EXPECT_EQ(ReadBytes(home / ".bashrc"), "mine");
+  EXPECT_EQ(ReadBytes(home / "thesis.tex"), "thesis");
+  EXPECT_EQ(ReadBytes(here / "x"), "theirs");
+  EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), "neu\tnew\t\r\n");
+}
+
+TEST(CliTest, ExportOfAnIndexWithNoneOfItsFilesSaysSo) {
+  TempFolder here;
+  const Result r = Kiv(here.path(), {"export", "--index", "en"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kiv: Die Kartei „en“ hat keine ihrer sieben Stapeldateien.\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(here.Names().empty());
 }
 
 TEST(CliTest, ImportIntoAnotherIndexAndStackAddsToWhatIsThere) {
@@ -247,10 +299,11 @@ TEST(CliTest, ImportIntoAnotherIndexAndStackAddsToWhatIsThere) {
   EXPECT_EQ(ReadBytes(here / "en-4.kiv"), "alt\told\t\r\nneu\tnew\t\r\n");
   EXPECT_EQ(ReadBytes(here / "en-1.kiv"), "Hund\tdog\t\r\n");
   // The seven stack files are saved as one unit, as the trainer saves them,
-  // under the lock that keeps a trainer off the index meanwhile.
+  // under the lock that keeps a trainer off the index meanwhile, and which
+  // goes with the import.
   EXPECT_EQ(here.Names(),
             (std::vector<std::string>{"en-0.kiv", "en-1.kiv", "en-2.kiv", "en-3.kiv", "en-4.kiv",
-                                      "en-5.kiv", "en-6.kiv", "en.kiv-lock", "neu.txt"}));
+                                      "en-5.kiv", "en-6.kiv", "neu.txt"}));
 }
 
 // A name typed at the trainer's prompt is code page 437, and its files have
@@ -263,7 +316,6 @@ TEST(CliTest, ANonAsciiIndexNameNamesTheFilesOfTheTrainersIndex) {
   EXPECT_EQ(imported.status, 0) << imported.err;
   std::vector<std::string> names;
   for (int n = 0; n < 7; ++n) names.push_back("Wörter-" + std::to_string(n) + ".kiv");
-  names.push_back("Wörter.kiv-lock");
   names.push_back("um.txt");
   EXPECT_EQ(here.Names(), names);
   PosixFileSystem fs;
@@ -501,7 +553,7 @@ TEST(CliTest, ImportReadsEachEncodingSeparatorAndStandardInput) {
     EXPECT_EQ(r.err.rfind(c.report, 0), 0u) << c.what << ": " << r.err;
     if (c.report.empty()) EXPECT_EQ(r.err, "") << c.what;
     if (c.stack0 == "-") {
-      EXPECT_EQ(here.Names(), (std::vector<std::string>{"dp.kiv-lock", c.name})) << c.what;
+      EXPECT_EQ(here.Names(), std::vector<std::string>{c.name}) << c.what;
     } else {
       EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), c.stack0) << c.what;
     }
@@ -614,9 +666,6 @@ TEST(CliTest, WhatCannotBeReadOrWrittenChangesNothingAndGives2) {
     std::string folder;  // made in the folder, where a file should be
     std::string report;
     std::string out_path = "";  // standard output, when not to a file of the test's
-    // The lock file that an import, which locks the index before it reads
-    // it, leaves behind.
-    const char* made = nullptr;
   };
   const Case cases[] = {
       {"missing file",
@@ -630,9 +679,7 @@ TEST(CliTest, WhatCannotBeReadOrWrittenChangesNothingAndGives2) {
       {"stack file is a folder",
        {"import", "a.txt"},
        "dp-5.kiv",
-       "kiv: Die Stapeldatei „dp-5.kiv“ ist ein Ordner.\n",
-       "",
-       "dp.kiv-lock"},
+       "kiv: Die Stapeldatei „dp-5.kiv“ ist ein Ordner.\n"},
       {"export, stack file a folder",
        {"export"},
        "dp-5.kiv",
@@ -640,8 +687,8 @@ TEST(CliTest, WhatCannotBeReadOrWrittenChangesNothingAndGives2) {
       {"no folder for the index",
        {"import", "a.txt", "--index", "fehlt/dp"},
        "",
-       "kiv: Die Stapeldatei „fehlt/dp-0.kiv“ wurde nicht geschrieben (Fehler 2, No such file "
-       "or directory); nichts importiert.\n"},
+       "kiv: Die Kartei „fehlt/dp“ lässt sich nicht öffnen (Fehler 2, No such file or "
+       "directory); nichts importiert.\n"},
       {"output full",
        {"export"},
        "",
@@ -658,15 +705,11 @@ TEST(CliTest, WhatCannotBeReadOrWrittenChangesNothingAndGives2) {
     WriteBytes(here / "a.txt", "Haus\thouse\n");
     WriteBytes(here / "dp-0.kiv", "alt\told\t\r\n");
     if (!c.folder.empty()) std::filesystem::create_directory(here / c.folder);
-    std::vector<std::string> before = here.Names();
+    const std::vector<std::string> before = here.Names();
     const Result r = Kiv(here.path(), c.args, c.out_path);
     EXPECT_EQ(r.status, 2) << c.what;
     EXPECT_EQ(r.err, c.report) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
-    if (c.made != nullptr) {
-      before.push_back(c.made);
-      std::sort(before.begin(), before.end());
-    }
     EXPECT_EQ(here.Names(), before) << c.what;
     EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), "alt\told\t\r\n") << c.what;
   }

@@ -75,18 +75,21 @@ bool Eventually(Condition condition) {
   return condition();
 }
 
+// What a run starts with besides the program.
+struct TmuxRunOptions {
+  // (name, bytes) put into the work folder before the program starts.
+  std::vector<std::pair<std::string, std::string>> files = {};
+  std::string before = {};             // shell commands run just before the program
+  fs::path folder = {};                // a work folder to share; empty: one of its own
+  std::vector<std::string> args = {};  // the program's arguments
+};
+
 // One program in one tmux session on a server of its own. The program runs
 // in a work folder, its own or one that several runs share; what the
 // wrapper records lies apart from it.
 class TmuxRun {
  public:
-  struct Options {
-    // (name, bytes) put into the work folder before the program starts.
-    std::vector<std::pair<std::string, std::string>> files;
-    std::string before;             // shell commands run just before the program
-    fs::path folder;                // a work folder to share; empty: one of its own
-    std::vector<std::string> args;  // the program's arguments
-  };
+  using Options = TmuxRunOptions;
 
   TmuxRun(const std::string& program, int columns, int rows, const std::string& term,
           Options options = {}) {
@@ -100,6 +103,7 @@ class TmuxRun {
       std::ofstream(work_ / name, std::ios::binary) << bytes;
     std::ofstream(dir_ / "run.sh") << "ctl=" << Quote(dir_.string()) << "\n"
                                    << "stty -a > \"$ctl/stty_before\"\n"
+                                   << "unset NO_COLOR KIV_COLORS ESCDELAY\n"
                                    << options.before << "\n"
                                    << "program=$1; shift\n"
                                       "sh -c 'p=$1; shift; echo $$ > \"$p\"; exec \"$0\" \"$@\"' "
@@ -117,7 +121,7 @@ class TmuxRun {
   }
   TmuxRun(const std::string& program, int columns, int rows, const std::string& term,
           const std::vector<std::pair<std::string, std::string>>& files)
-      : TmuxRun(program, columns, rows, term, Options{files, {}, {}}) {}
+      : TmuxRun(program, columns, rows, term, Options{.files = files}) {}
   ~TmuxRun() {
     TmuxMayFail("kill-server");
     std::error_code ignored;
@@ -184,19 +188,23 @@ class TmuxRun {
   fs::path work_;
 };
 
-// A cell of a captured pane: its character (UTF-8) and the palette indices
-// it is shown in, bold counted as bright; -1 for the default colours.
+// A cell of a captured pane: its character (UTF-8), the palette indices it
+// is shown in, bold counted as bright for 0-7 (0x1000000 + RGB for a direct
+// colour, -1 for the default), and its attributes.
 struct ShownCell {
   std::string glyph;
   int foreground = -1;
   int background = -1;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
 };
 
 // Reads `capture-pane -e` output back into cells.
 std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
   std::vector<std::vector<ShownCell>> rows(1);
   int fg = -1, bg = -1;
-  bool bold = false;
+  bool bold = false, underline = false, reverse = false;
   for (std::size_t i = 0; i < capture.size();) {
     const char c = capture[i];
     if (c == '\n') {
@@ -214,9 +222,13 @@ std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
         if (codes.empty()) codes.push_back(0);
         for (std::size_t k = 0; k < codes.size(); ++k) {
           const int code = codes[k];
-          if (code == 0) fg = bg = -1, bold = false;
+          if (code == 0) fg = bg = -1, bold = underline = reverse = false;
           if (code == 1) bold = true;
           if (code == 22) bold = false;
+          if (code == 4) underline = true;
+          if (code == 24) underline = false;
+          if (code == 7) reverse = true;
+          if (code == 27) reverse = false;
           if (code >= 30 && code <= 37) fg = code - 30;
           if (code >= 90 && code <= 97) fg = code - 90 + 8;
           if (code == 39) fg = -1;
@@ -226,6 +238,10 @@ std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
           if ((code == 38 || code == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
             (code == 38 ? fg : bg) = codes[k + 2];
             k += 2;
+          } else if ((code == 38 || code == 48) && k + 4 < codes.size() && codes[k + 1] == 2) {
+            (code == 38 ? fg : bg) =
+                0x1000000 + (codes[k + 2] << 16) + (codes[k + 3] << 8) + codes[k + 4];
+            k += 4;
           }
         }
       }
@@ -234,7 +250,8 @@ std::vector<std::vector<ShownCell>> ParseCapture(const std::string& capture) {
       std::size_t n = 1;
       while (i + n < capture.size() && (static_cast<unsigned char>(capture[i + n]) & 0xC0) == 0x80)
         ++n;
-      rows.back().push_back({capture.substr(i, n), bold && fg >= 0 && fg < 8 ? fg + 8 : fg, bg});
+      rows.back().push_back({capture.substr(i, n), bold && fg >= 0 && fg < 8 ? fg + 8 : fg, bg,
+                             bold, underline, reverse});
       i += n;
     }
   }
@@ -284,24 +301,49 @@ TEST(TmuxProbeTest, KeysArriveAsPcKeys) {
 }
 
 TEST(TmuxProbeTest, ColoursAndCursorReachTheTerminal) {
-  for (const char* term : {"tmux-256color", "screen"}) {  // 16 and 8 colours
-    TmuxRun run(ProbeBinary(), 80, 25, term);
+  struct Colours {
+    int fg, bg;
+  };
+  struct Case {
+    const char* term;
+    std::string before;  // the environment
+    // Frame bright yellow on blue, title white on red, text grey on black.
+    Colours frame, title, text;
+  };
+  const Case cases[] = {
+      // 256 colours: the fixed palette, which no theme changes.
+      {"tmux-256color", "", {227, 19}, {231, 124}, {248, 16}},
+      {"tmux-256color", "export KIV_COLORS=16", {11, 4}, {15, 1}, {7, 0}},
+      {"tmux-256color",
+       "export KIV_COLORS=rgb",
+       {0x1FFFF55, 0x10000AA},
+       {0x1FFFFFF, 0x1AA0000},
+       {0x1AAAAAA, 0x1000000}},
+      {"screen", "", {11, 4}, {15, 1}, {7, 0}},  // 8 colours, bright as bold
+      {"tmux-256color", "export NO_COLOR=1", {-1, -1}, {-1, -1}, {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::string(c.term) + " " + c.before;
+    TmuxRun run(ProbeBinary(), 80, 25, c.term, {.before = c.before});
     ASSERT_TRUE(run.Shows("Taste 0: -"));
     const auto rows = ParseCapture(run.ScreenWithColours());
     ASSERT_GE(rows.size(), 3u);
     ASSERT_GE(rows[0].size(), 80u);
-    // Frame bright yellow on blue, title white on red, text grey on black.
-    EXPECT_EQ(rows[0][0].glyph, "\xE2\x95\x94") << term;
-    EXPECT_EQ(rows[0][0].foreground, 11) << term;
-    EXPECT_EQ(rows[0][0].background, 4) << term;
-    EXPECT_EQ(rows[0][3].glyph, "T") << term;
-    EXPECT_EQ(rows[0][3].foreground, 15) << term;
-    EXPECT_EQ(rows[0][3].background, 1) << term;
-    EXPECT_EQ(rows[2][2].glyph, "T") << term;
-    EXPECT_EQ(rows[2][2].foreground, 7) << term;
-    EXPECT_EQ(rows[2][2].background, 0) << term;
-    EXPECT_EQ(rows[24][79].glyph, "\xE2\x95\x9D") << term;  // bottom-right written, no scroll
-    EXPECT_EQ(run.Format("#{cursor_x},#{cursor_y}"), "2,4") << term;
+    EXPECT_EQ(rows[0][0].glyph, "\xE2\x95\x94") << where;
+    EXPECT_EQ(rows[0][0].foreground, c.frame.fg) << where;
+    EXPECT_EQ(rows[0][0].background, c.frame.bg) << where;
+    EXPECT_EQ(rows[0][3].glyph, "T") << where;
+    EXPECT_EQ(rows[0][3].foreground, c.title.fg) << where;
+    EXPECT_EQ(rows[0][3].background, c.title.bg) << where;
+    EXPECT_EQ(rows[2][2].glyph, "T") << where;
+    EXPECT_EQ(rows[2][2].foreground, c.text.fg) << where;
+    EXPECT_EQ(rows[2][2].background, c.text.bg) << where;
+    EXPECT_EQ(rows[24][79].glyph, "\xE2\x95\x9D") << where;  // bottom-right written, no scroll
+    EXPECT_EQ(run.Format("#{cursor_x},#{cursor_y}"), "2,4") << where;
+    if (c.frame.fg == -1) {  // without colour the title on red is reversed
+      EXPECT_TRUE(rows[0][3].reverse) << where;
+      EXPECT_FALSE(rows[2][2].reverse || rows[2][2].bold || rows[2][2].underline) << where;
+    }
   }
 }
 
@@ -517,12 +559,53 @@ TEST_F(TmuxKivTest, BannerWindowExactly) {
   EXPECT_EQ(lines[2].rfind("\xE2\x95\x91Version 1", 0), 0u) << lines[2];
   EXPECT_EQ(lines[3], "\xE2\x95\x9A" + bar + "\xE2\x95\x9D");
   const auto cells = ParseCapture(run.ScreenWithColours());
-  // Light blue on blue, frame and text alike; the screen beside it black.
+  // Light blue on blue, frame and text alike, in the fixed 256-colour
+  // palette; the screen beside it black.
   for (int column : {0, 1, 20, 48}) {
-    EXPECT_EQ(cells[1][column].foreground, 12) << column;  // terminal palette order
-    EXPECT_EQ(cells[1][column].background, 4) << column;
+    EXPECT_EQ(cells[1][column].foreground, 63) << column;
+    EXPECT_EQ(cells[1][column].background, 19) << column;
   }
-  EXPECT_NE(cells[1][49].background, 4);
+  EXPECT_NE(cells[1][49].background, 19);
+  run.Keys("C-c");
+  EXPECT_EQ(run.Status(), 0);
+}
+
+TEST_F(TmuxKivTest, WithoutColourTheMenuKeysAndTheProposalAreReversed) {
+  TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {.before = "export NO_COLOR=1"});
+  ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
+  run.Keys("Enter");
+  ASSERT_TRUE(run.Shows("(Gib Return ein f")) << run.Screen();
+  const auto cells = ParseCapture(run.ScreenWithColours());
+  ASSERT_GE(cells.size(), 24u);
+  for (const auto& row : cells) {
+    for (const ShownCell& cell : row) {
+      ASSERT_EQ(cell.foreground, -1) << cell.glyph;
+      ASSERT_EQ(cell.background, -1) << cell.glyph;
+    }
+  }
+  // "0...6: Stapel abfragen": the keys reversed, the rest as it is.
+  const std::vector<std::string> lines = Lines(run.Screen());
+  const auto row_with = [&lines](const std::string& text) {
+    for (std::size_t r = 0; r < lines.size(); ++r)
+      if (lines[r].find(text) != std::string::npos) return r;
+    return lines.size();
+  };
+  const std::size_t keys = row_with("Stapel abfragen");
+  ASSERT_LT(keys, cells.size()) << run.Screen();
+  ASSERT_GE(cells[keys].size(), 60u);
+  EXPECT_EQ(cells[keys][50].glyph, "0");
+  EXPECT_TRUE(cells[keys][50].reverse);
+  EXPECT_FALSE(cells[keys][51].reverse);
+  EXPECT_EQ(cells[keys][54].glyph, "6");
+  EXPECT_TRUE(cells[keys][54].reverse);
+  EXPECT_FALSE(cells[keys][57].reverse);
+  // "(Gib Return ein für: E)": the proposal reversed.
+  const std::size_t proposal = row_with("(Gib Return ein f");
+  ASSERT_LT(proposal, cells.size());
+  ASSERT_GE(cells[proposal].size(), 80u);
+  EXPECT_EQ(cells[proposal][71].glyph, "E") << run.Screen();
+  EXPECT_TRUE(cells[proposal][71].reverse);
+  EXPECT_FALSE(cells[proposal][70].reverse);
   run.Keys("C-c");
   EXPECT_EQ(run.Status(), 0);
 }
@@ -729,7 +812,7 @@ TEST_F(TmuxKivTest, AFifoOrALinkToADeviceInPlaceOfAStackFileIsReportedAtOnce) {
       fs::create_symlink("/dev/zero", stack);
     }
     {
-      TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {{}, {}, folder});
+      TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {.folder = folder});
       ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
       run.Keys("Enter");
       EXPECT_TRUE(
@@ -772,8 +855,9 @@ TEST_F(TmuxKivTest, AHangUpDuringADrillSavesTheIndexAndEndsWith129) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(run.Dir())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
+  // The lock went with the trainer.
   EXPECT_EQ(names, (std::vector<std::string>{"dp-0.kiv", "dp-1.kiv", "dp-2.kiv", "dp-3.kiv",
-                                             "dp-4.kiv", "dp-5.kiv", "dp-6.kiv", "dp.kiv-lock"}));
+                                             "dp-4.kiv", "dp-5.kiv", "dp-6.kiv"}));
 }
 
 TEST_F(TmuxKivTest, ASecondTrainerOnTheSameIndexIsToldAndChoosesAnother) {
@@ -781,12 +865,12 @@ TEST_F(TmuxKivTest, ASecondTrainerOnTheSameIndexIsToldAndChoosesAnother) {
   fs::create_directories(folder);
   std::ofstream(folder / "dp-0.kiv", std::ios::binary) << "Hund\tdog\t\r\n";
   {
-    TmuxRun first(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {{}, {}, folder});
+    TmuxRun first(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {.folder = folder});
     ASSERT_TRUE(first.Shows("Eingabedateien")) << first.Screen();
     first.Keys("Enter");
     ASSERT_TRUE(first.Shows("Was tun?")) << first.Screen();
 
-    TmuxRun second(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {{}, {}, folder});
+    TmuxRun second(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {.folder = folder});
     ASSERT_TRUE(second.Shows("Eingabedateien")) << second.Screen();
     second.Keys("Enter");
     ASSERT_TRUE(second.Shows("ist gerade in")) << second.Screen();
@@ -814,7 +898,7 @@ TEST_F(TmuxKivTest, AFileSizeLimitFailsTheSaveAndTheLearnerDecidesAtQuit) {
   while (big.size() < 100'000) big += "Frage " + std::to_string(big.size()) + "\tAntwort\t\r\n";
   // The limit is in blocks of 512 bytes: about 32 KiB.
   TmuxRun run(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color",
-              {{{"dp-6.kiv", big}}, "ulimit -f 64", {}});
+              {.files = {{"dp-6.kiv", big}}, .before = "ulimit -f 64"});
   ASSERT_TRUE(run.Shows("Eingabedateien")) << run.Screen();
   run.Keys("Enter");
   ASSERT_TRUE(run.Shows("Was tun?")) << run.Screen();
@@ -910,7 +994,7 @@ TEST_F(TmuxKivTest, AKillDuringASaveLeavesTheWholeOldOrTheWholeNewIndex) {
     run.Signal(SIGKILL);
     EXPECT_EQ(run.Status(), 128 + SIGKILL);
     // The next start finishes or undoes the save before it reads.
-    TmuxRun next(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {{}, {}, run.Dir()});
+    TmuxRun next(KIV_PROGRAM_BINARY, 80, 25, "tmux-256color", {.folder = run.Dir()});
     ASSERT_TRUE(next.Shows("Eingabedateien"));
     next.Keys("Enter");
     ASSERT_TRUE(next.Shows("Was tun?")) << next.Screen();

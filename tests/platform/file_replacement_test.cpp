@@ -24,7 +24,14 @@ struct Three {
       targets.push_back(dir / name);
       WriteBytes(dir / name, "old");
     }
+    EXPECT_EQ(fs.OpenFolder(dir.path(), place.folder), 0);
+    place.prefix = dir.path() + "/";
+    place.record = "record";
+    place.names = {"a", "b", "c"};
   }
+  ~Three() { fs.Close(place.folder); }
+  Three(const Three&) = delete;
+  Three& operator=(const Three&) = delete;
   void Add(FileReplacement& r) {
     for (const std::string& t : targets) {
       TextFile file(fs);
@@ -45,6 +52,7 @@ struct Three {
   TempFolder dir;
   FaultyFileSystem fs;
   std::vector<std::string> targets;
+  FileReplacement::Place place;
 };
 
 TEST(FileReplacement, CommitPutsEveryFileInPlaceAndLeavesNothingBehind) {
@@ -54,7 +62,7 @@ TEST(FileReplacement, CommitPutsEveryFileInPlaceAndLeavesNothingBehind) {
     t.Add(r);
     EXPECT_EQ(t.dir.Names(), (Names{"a", "a.tmp", "b", "b.tmp", "c", "c.tmp"}));
     EXPECT_EQ(t.State(), "old");
-    EXPECT_EQ(r.Commit(t.record()).error, 0);
+    EXPECT_EQ(r.Commit(t.place).error, 0);
   }
   EXPECT_EQ(t.State(), "new");
   EXPECT_EQ(t.dir.Names(), (Names{"a", "b", "c"}));
@@ -83,7 +91,7 @@ std::string CrashBeforeTheRenames(Three& t) {
   FileReplacement r(t.fs);
   t.Add(r);
   try {
-    r.Commit(t.record());
+    r.Commit(t.place);
   } catch (int) {
   }
   t.fs.before_step = nullptr;
@@ -95,7 +103,7 @@ TEST(FileReplacement, ACompleteRecordIsFinishedWhereverTheRenamesStopped) {
     Three t;
     CrashBeforeTheRenames(t);
     for (int i = 0; i < done; ++i) std::filesystem::rename(t.targets[i] + ".tmp", t.targets[i]);
-    EXPECT_EQ(RecoverReplacement(t.fs, t.record(), t.targets), 0) << done;
+    EXPECT_EQ(RecoverReplacement(t.fs, t.place).error, 0) << done;
     EXPECT_EQ(t.State(), "new") << done;
     EXPECT_EQ(t.dir.Names(), (Names{"a", "b", "c"})) << done;
   }
@@ -115,7 +123,7 @@ TEST(FileReplacement, ARecordCutShortOrChangedCountsAsNeverWritten) {
   for (const std::string& bytes : damaged) {
     for (const std::string& target : t.targets) WriteBytes(target + ".tmp", "new");
     WriteBytes(t.record(), bytes);
-    EXPECT_EQ(RecoverReplacement(t.fs, t.record(), t.targets), 0) << bytes.size();
+    EXPECT_EQ(RecoverReplacement(t.fs, t.place).error, 0) << bytes.size();
     EXPECT_EQ(t.State(), "old") << bytes.size();
     EXPECT_EQ(t.dir.Names(), (Names{"a", "b", "c"})) << bytes.size();
   }
@@ -144,15 +152,17 @@ TEST(FileReplacement, TheRecordIsFinishedFromAnotherFolderToo) {
       ASSERT_EQ(file.Write("new"), 0);
       ASSERT_EQ(file.HandOver(r), 0);
     }
+    FileReplacement::Place here = t.place;
+    here.prefix = "";
     try {
-      r.Commit("record");
+      r.Commit(here);
     } catch (int) {
     }
   }
   t.fs.before_step = nullptr;
   {
     const InFolder elsewhere("/");
-    EXPECT_EQ(RecoverReplacement(t.fs, t.record(), t.targets), 0);
+    EXPECT_EQ(RecoverReplacement(t.fs, t.place).error, 0);
   }
   EXPECT_EQ(t.State(), "new");
   EXPECT_EQ(t.dir.Names(), (Names{"a", "b", "c"}));
@@ -161,7 +171,7 @@ TEST(FileReplacement, TheRecordIsFinishedFromAnotherFolderToo) {
 TEST(FileReplacement, WithoutARecordTheTemporariesGo) {
   Three t;
   for (const std::string& target : t.targets) WriteBytes(target + ".tmp", "half");
-  EXPECT_EQ(RecoverReplacement(t.fs, t.record(), t.targets), 0);
+  EXPECT_EQ(RecoverReplacement(t.fs, t.place).error, 0);
   EXPECT_EQ(t.State(), "old");
   EXPECT_EQ(t.dir.Names(), (Names{"a", "b", "c"}));
 }
@@ -170,9 +180,9 @@ TEST(FileReplacement, ARenameThatFailsOnRecoveryKeepsTheRecordForAnotherTry) {
   Three t;
   CrashBeforeTheRenames(t);
   t.fs.FailAt(FileStep::kRename, 2, EIO);
-  EXPECT_EQ(RecoverReplacement(t.fs, t.record(), t.targets), EIO);
+  EXPECT_EQ(RecoverReplacement(t.fs, t.place).error, EIO);
   EXPECT_TRUE(FindFile(t.fs, t.record()));
-  EXPECT_EQ(RecoverReplacement(t.fs, t.record(), t.targets), 0);
+  EXPECT_EQ(RecoverReplacement(t.fs, t.place).error, 0);
   EXPECT_EQ(t.State(), "new");
   EXPECT_EQ(t.dir.Names(), (Names{"a", "b", "c"}));
 }
@@ -199,7 +209,7 @@ TEST(FileReplacement, EveryTemporaryIsOnItsWayBeforeTheFirstIsWaitedFor) {
       ASSERT_EQ(file.Open(target, OpenMode::kWrite), 0);
       ASSERT_EQ(file.HandOver(r), 0);
     }
-    ASSERT_EQ(r.Commit(t.record()).error, 0);
+    ASSERT_EQ(r.Commit(t.place).error, 0);
   }
   EXPECT_EQ(fs.calls, "SSSWWWW");  // the last wait is the record's
 }

@@ -71,30 +71,58 @@ TEST(PosixFileSystem, NeverReplacesAFifoOrADevice) {
   EXPECT_EQ(odd.dir.Names().size(), odd.devices ? 4u : 3u);  // no temporary either
 }
 
-TEST(PosixFileSystem, ALockIsHeldByOneHandleAtATime) {
+TEST(PosixFileSystem, ALockIsHeldByOneHandleAtATimeAndGoesWithItsFile) {
   TempFolder dir;
   PosixFileSystem fs;
-  const std::string path = dir / "dp.kiv-lock";
+  FileSystem::Handle folder = -1;
+  ASSERT_EQ(fs.OpenFolder(dir.path(), folder), 0);
+  const std::string name = "dp.kiv-lock";
   FileSystem::Handle first = -1;
   FileSystem::Handle second = -1;
-  ASSERT_EQ(fs.Lock(path, first), 0);
-  EXPECT_EQ(fs.Lock(path, second), EWOULDBLOCK);  // this process counts as another trainer
+  ASSERT_EQ(fs.LockAt(folder, name, first), 0);
+  EXPECT_EQ(fs.LockAt(folder, name, second), kLockHeld);  // this process counts as another
   // Another process is refused as well.
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     PosixFileSystem other;
+    FileSystem::Handle f = -1;
     FileSystem::Handle h = -1;
-    _exit(other.Lock(path, h));
+    _exit(other.OpenFolder(dir.path(), f) == 0 ? other.LockAt(f, name, h) : 99);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_EQ(WEXITSTATUS(status), EWOULDBLOCK);
-  ASSERT_EQ(fs.Close(first), 0);
-  ASSERT_EQ(fs.Lock(path, second), 0);
-  EXPECT_EQ(fs.Close(second), 0);
-  EXPECT_TRUE(std::filesystem::is_regular_file(path));  // it stays, empty
-  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  EXPECT_EQ(WEXITSTATUS(status), kLockHeld);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / name));
+  fs.UnlockAt(folder, name, first);
+  EXPECT_FALSE(std::filesystem::exists(dir / name));  // removed while it was held
+  ASSERT_EQ(fs.LockAt(folder, name, second), 0);
+  // A file put at the name by someone else is never removed in its place.
+  std::filesystem::remove(dir / name);
+  WriteBytes(dir / name, "");
+  fs.UnlockAt(folder, name, second);
+  EXPECT_TRUE(std::filesystem::exists(dir / name));
+  EXPECT_EQ(fs.Close(folder), 0);
+}
+
+TEST(PosixFileSystem, AnythingButAPlainFileAtTheLocksNameCountsAsHeld) {
+  Oddities odd;
+  PosixFileSystem fs;
+  FileSystem::Handle folder = -1;
+  ASSERT_EQ(fs.OpenFolder(odd.dir.path(), folder), 0);
+  WriteBytes(odd.dir / "plain", "");
+  std::filesystem::create_directory(odd.dir / "folder");
+  std::filesystem::create_symlink("plain", odd.dir / "link-to-plain");
+  std::filesystem::create_symlink("nowhere", odd.dir / "dangling");
+  std::vector<std::string> names = {"fifo",   "link-to-fifo",  "link-to-zero",
+                                    "folder", "link-to-plain", "dangling"};
+  if (odd.devices) names.push_back("zero");
+  for (const std::string& name : names) {
+    FileSystem::Handle h = -1;
+    EXPECT_EQ(fs.LockAt(folder, name, h), kLockHeld) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(odd.dir / "nowhere"));  // no link was followed
+  EXPECT_EQ(fs.Close(folder), 0);
 }
 
 TEST(PosixFileSystem, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProcess) {

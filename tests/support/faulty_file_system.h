@@ -88,6 +88,8 @@ class FaultyFileSystem : public PosixFileSystem {
   // Paths (as CheckWritable sees them) that count as read-only files or as
   // folders without write permission.
   std::set<std::string> refused;
+  // No lock file can be made, as in a read-only folder.
+  bool no_lock_file = false;
   // Runs before every step: it may throw (a signal that ends the program) or
   // end the process (a crash).
   std::function<void(FileStep)> before_step;
@@ -130,6 +132,27 @@ class FaultyFileSystem : public PosixFileSystem {
   int Read(Handle h, char* buffer, std::size_t size, std::size_t& got) override {
     if (const int e = Hit(FileStep::kRead)) return e;
     return PosixFileSystem::Read(h, buffer, size, got);
+  }
+  // The same steps through a folder held open.
+  int CreateAt(Handle folder, const std::string& name, Handle& out) override {
+    if (const int e = Hit(FileStep::kCreate)) return e;
+    return PosixFileSystem::CreateAt(folder, name, out);
+  }
+  int RenameAt(Handle folder, const std::string& from, const std::string& to) override {
+    if (const int e = Hit(FileStep::kRename)) return e;
+    return PosixFileSystem::RenameAt(folder, from, to);
+  }
+  int RemoveAt(Handle folder, const std::string& name) override {
+    if (const int e = Hit(FileStep::kRemove)) return e;
+    return PosixFileSystem::RemoveAt(folder, name);
+  }
+  int SyncFolder(Handle folder) override {
+    if (const int e = Hit(FileStep::kSyncFolder)) return e;
+    return PosixFileSystem::SyncFolder(folder);
+  }
+  int LockAt(Handle folder, const std::string& name, Handle& out) override {
+    if (no_lock_file) return EROFS;
+    return PosixFileSystem::LockAt(folder, name, out);
   }
   int CheckWritable(const std::string& path) override {
     if (refused.contains(path)) return EACCES;

@@ -142,11 +142,22 @@ class NoFileSystem : public FileSystem {
   int SyncFolderOf(const std::string&) override { return ENOSYS; }
   int SetMode(Handle, std::uint32_t) override { return ENOSYS; }
   int SetOwner(Handle, std::uint32_t, std::uint32_t) override { return ENOSYS; }
-  int Lock(const std::string&, Handle&) override { return ENOSYS; }
   FileInfo Stat(const std::string&) override { return {}; }
   int CheckWritable(const std::string&) override { return ENOSYS; }
   std::string ResolveLinks(const std::string& path) override { return path; }
   std::string CurrentDirectory() override { return "/"; }
+  int OpenFolder(const std::string&, Handle&) override { return ENOSYS; }
+  FileInfo StatAt(Handle, const std::string&) override { return {}; }
+  int OpenAt(Handle, const std::string&, Handle&) override { return ENOSYS; }
+  int CreateAt(Handle, const std::string&, Handle&) override { return ENOSYS; }
+  int RenameAt(Handle, const std::string&, const std::string&) override { return ENOSYS; }
+  int RemoveAt(Handle, const std::string&) override { return ENOSYS; }
+  int SyncFolder(Handle) override { return ENOSYS; }
+  int LockAt(Handle, const std::string&, Handle&) override { return ENOSYS; }
+  void UnlockAt(Handle, const std::string&, Handle) override {}
+  int LockFolder(Handle, bool) override { return ENOSYS; }
+  void UnlockFolder(Handle) override {}
+  std::uint32_t CurrentUser() override { return 0; }
 };
 
 class ToolkitSession : public ScriptedSession {

@@ -139,7 +139,9 @@ TEST(Cp437Test, FromUtf8TheCallerChoosesTheFormAndWhatHasNoCode) {
     std::string marked;
     EXPECT_EQ(Utf8ToCp437(c.utf8, c.form, NoCodeRule::kMark, marked), std::nullopt) << c.utf8;
     EXPECT_EQ(marked, c.marked) << c.utf8;
-    if (c.form == kName) EXPECT_EQ(Utf8ToCp437(c.utf8), c.marked) << c.utf8;
+    if (c.form == kName) {
+      EXPECT_EQ(Utf8ToCp437(c.utf8), c.marked) << c.utf8;
+    }
   }
 }
 

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/terminal_profile.h"
+#include "tui/text_window.h"
+#include "tui/toolkit.h"
 #include "vterm_emulator.h"
 
 namespace kiv {
@@ -18,30 +23,88 @@ using test::VtermEmulator;
 // red, magenta, brown, light grey).
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-int ExpectedForeground(std::uint8_t attr) {
-  return kAnsiOfPc[attr & 7] + ((attr & 8) != 0 ? 8 : 0);
+// The fixed 256-colour entries nearest to the PC colours 0-15: cube entries,
+// light grey and dark grey from the grey ramp.
+constexpr int kPalette256OfPc[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                     240, 63, 83, 87, 203, 207, 227, 231};
+
+// What a cell shows: colours as palette indices (bold lifting 0-7 to 8-15)
+// or 0x1000000 + RGB, -1 for the terminal's default; and the attributes
+// that stand in for colours.
+struct Shown {
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Shown& s) {
+  return os << "fg " << s.fg << " bg " << s.bg << (s.bold ? " bold" : "")
+            << (s.underline ? " underline" : "") << (s.reverse ? " reverse" : "");
 }
-int ExpectedBackground(std::uint8_t attr) {
-  return kAnsiOfPc[(attr >> 4) & 7];
+
+Shown ShownAt(const VtermEmulator& vt, int row, int column) {
+  const VTermScreenCell cell = vt.CellAt(row, column);
+  Shown s;
+  s.fg = vt.ShownForeground(row, column);
+  s.bg = vt.Background(row, column);
+  if (const int rgb = VtermEmulator::Rgb(cell.fg); rgb >= 0) s.fg = 0x1000000 + rgb;
+  if (const int rgb = VtermEmulator::Rgb(cell.bg); rgb >= 0) s.bg = 0x1000000 + rgb;
+  s.bold = cell.attrs.bold != 0;
+  s.underline = cell.attrs.underline != 0;
+  s.reverse = cell.attrs.reverse != 0;
+  return s;
+}
+
+// What a cell of the attribute must show in the colour mode. Bold carries
+// the brightness in the eight-colour form and is not compared there.
+Shown Expected(std::uint8_t attr, ColourMode mode) {
+  const int fg = attr & 15;
+  const int bg = (attr >> 4) & 7;
+  Shown s;
+  switch (mode) {
+    case ColourMode::kNone:
+      s.bold = fg == 4 || fg == 10 || fg == 12 || fg == 14 || fg == 15;
+      s.underline = bg == 3 || bg == 5;
+      s.reverse = bg == 4;
+      break;
+    case ColourMode::kEight:
+    case ColourMode::kSixteen:
+      s.fg = kAnsiOfPc[fg & 7] + (fg >= 8 ? 8 : 0);
+      s.bg = kAnsiOfPc[bg];
+      break;
+    case ColourMode::kPalette256:
+      s.fg = kPalette256OfPc[fg];
+      s.bg = kPalette256OfPc[bg];
+      break;
+    case ColourMode::kDirect:
+      s.fg = 0x1000000 + static_cast<int>(kPcPalette[fg]);
+      s.bg = 0x1000000 + static_cast<int>(kPcPalette[bg]);
+      break;
+  }
+  return s;
 }
 
 // Compares what the emulator shows with the image: every cell's glyph and
-// colours, the cursor's place and (unless `shape` is false: libvterm does not
+// look, the cursor's place and (unless `shape` is false: libvterm does not
 // know the Linux console's sequence) its shape.
-void ExpectShows(const VtermEmulator& vt, const ScreenImage& image, const std::string& where,
-                 bool shape = true) {
+void ExpectShows(const VtermEmulator& vt, const ScreenImage& image, ColourMode mode,
+                 const std::string& where, bool shape = true) {
   int wrong = 0;
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
       const Cell cell = image.cells[r][c];
-      const bool same = vt.CharAt(r, c) == Cp437ToUnicode(cell.ch) &&
-                        vt.ShownForeground(r, c) == ExpectedForeground(cell.attr) &&
-                        vt.Background(r, c) == ExpectedBackground(cell.attr);
+      Shown shown = ShownAt(vt, r, c);
+      if (mode == ColourMode::kEight) shown.bold = false;
+      const Shown expected = Expected(cell.attr, mode);
+      const bool same = vt.CharAt(r, c) == Cp437ToUnicode(cell.ch) && shown == expected;
       if (!same && ++wrong <= 3) {
         ADD_FAILURE() << where << ": cell row " << r + 1 << " column " << c + 1 << " shows U+"
-                      << std::hex << static_cast<unsigned>(vt.CharAt(r, c)) << " fg " << std::dec
-                      << vt.ShownForeground(r, c) << " bg " << vt.Background(r, c)
-                      << ", image has byte " << int(cell.ch) << " attr " << int(cell.attr);
+                      << std::hex << static_cast<unsigned>(vt.CharAt(r, c)) << std::dec << " "
+                      << shown << ", image has byte " << int(cell.ch) << " attr " << int(cell.attr)
+                      << ": " << expected;
       }
     }
   }
@@ -102,19 +165,28 @@ ScreenImage Framed() {
 
 struct Style {
   const char* name;
-  RenderTraits traits;
+  ColourMode mode;
 };
 
-const Style kStyles[] = {{"16 colours", {true, false}},
-                         {"8 colours, bright as bold", {false, false}}};
+const Style kStyles[] = {
+    {"16 colours", ColourMode::kSixteen},
+    {"8 colours, bright as bold", ColourMode::kEight},
+    {"fixed 256-colour palette", ColourMode::kPalette256},
+    {"direct RGB", ColourMode::kDirect},
+    {"no colour", ColourMode::kNone},
+};
+
+RenderTraits Traits(ColourMode mode) {
+  return {mode, false};
+}
 
 TEST(RendererTest, FirstScreenShowsEveryGlyphAndColour) {
   for (const Style& style : kStyles) {
     for (const ScreenImage& image : {EveryByteAndColour(), Framed()}) {
       VtermEmulator vt(kScreenRows, kScreenColumns);
-      ScreenRenderer renderer(style.traits);
+      ScreenRenderer renderer(Traits(style.mode));
       vt.Feed(renderer.Render(image));
-      ExpectShows(vt, image, style.name);
+      ExpectShows(vt, image, style.mode, style.name);
       // Card text is drawn, never obeyed: BEL, ESC, CR and the rest of the
       // control range are glyphs.
       EXPECT_EQ(vt.bells, 0);
@@ -125,38 +197,100 @@ TEST(RendererTest, FirstScreenShowsEveryGlyphAndColour) {
 
 TEST(RendererTest, EveryTerminalTypeShowsTheSameCellsAndColours) {
   struct Case {
-    const char* term;  // nullptr: TERM unset
-    bool sixteen_colours;
+    TerminalEnvironment env;  // term nullptr: TERM unset
+    ColourMode mode;
   };
   const Case cases[] = {
-      {"xterm", false},
-      {"xterm-256color", true},
-      {"screen", false},
-      {"screen-256color", true},
-      {"tmux-256color", true},
-      {"linux", false},
-      {"rxvt-unicode-256color", true},
-      {nullptr, false},
+      {{"xterm"}, ColourMode::kEight},
+      {{"xterm-256color"}, ColourMode::kPalette256},
+      {{"screen"}, ColourMode::kEight},
+      {{"screen-256color"}, ColourMode::kPalette256},
+      {{"tmux-256color"}, ColourMode::kPalette256},
+      {{"linux"}, ColourMode::kEight},
+      {{"rxvt-unicode-256color"}, ColourMode::kPalette256},
+      {{nullptr}, ColourMode::kEight},
+      {{"xterm-256color", nullptr, "16"}, ColourMode::kSixteen},
+      {{"xterm-256color", nullptr, "rgb"}, ColourMode::kDirect},
+      {{"xterm-256color", "1"}, ColourMode::kNone},
+      {{"linux", "1"}, ColourMode::kNone},
   };
   for (const Case& c : cases) {
-    const std::string where = c.term != nullptr ? c.term : "TERM unset";
-    const TerminalProfile profile = ProfileForTerminal(c.term);
-    EXPECT_EQ(profile.render.sixteen_colours, c.sixteen_colours) << where;
+    std::string where = c.env.term != nullptr ? c.env.term : "TERM unset";
+    if (c.env.no_color != nullptr) where += ", NO_COLOR";
+    if (c.env.kiv_colors != nullptr) where += std::string(", KIV_COLORS=") + c.env.kiv_colors;
+    const TerminalProfile profile = ProfileForTerminal(c.env);
+    EXPECT_EQ(profile.render.colours, c.mode) << where;
     EXPECT_TRUE(profile.cursor_addressing) << where;
     VtermEmulator vt(kScreenRows, kScreenColumns);
     vt.Feed(profile.enter);
     ScreenRenderer renderer(profile.render);
     ScreenImage image = EveryByteAndColour();
     vt.Feed(renderer.Render(image));
-    ExpectShows(vt, image, where, !profile.render.linux_console);
+    ExpectShows(vt, image, c.mode, where, !profile.render.linux_console);
     image = Framed();
     image.underline_cursor = false;
     vt.Feed(renderer.Render(image));
-    ExpectShows(vt, image, where + ", then framed", !profile.render.linux_console);
+    ExpectShows(vt, image, c.mode, where + ", then framed", !profile.render.linux_console);
     EXPECT_EQ(vt.bells, 0) << where;
     vt.Feed(profile.leave);
     EXPECT_FALSE(vt.alternate_screen) << where;
   }
+}
+
+// The parameters of every SGR sequence in the bytes.
+std::vector<int> SgrParameters(const std::string& bytes) {
+  std::vector<int> parameters;
+  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos;
+       i = bytes.find("\x1b[", i + 1)) {
+    std::size_t end = i + 2;
+    while (end < bytes.size() && (bytes[end] == ';' || (bytes[end] >= '0' && bytes[end] <= '9')))
+      ++end;
+    if (end == bytes.size() || bytes[end] != 'm') continue;
+    std::stringstream list(bytes.substr(i + 2, end - i - 2));
+    for (std::string p; std::getline(list, p, ';');)
+      parameters.push_back(p.empty() ? 0 : std::stoi(p));
+  }
+  return parameters;
+}
+
+TEST(RendererTest, WithoutColourTheAccentsThatCarryMeaningStandOut) {
+  const Windows windows;
+  const Colours colours;
+  ScreenImage image;
+  const auto write = [&image](int row, int column, std::string_view text, std::uint8_t attr) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      image.cells[row - 1][column - 1 + i] = {static_cast<std::uint8_t>(text[i]), attr};
+  };
+  // The card with its question, an untouched initial text, the menu with a
+  // key and the proposal, an error box and an error line.
+  write(6, 3, "Frage: ", windows.card.normal);
+  write(6, 10, "das Haus", windows.card.highlight);
+  write(8, 3, "alt", windows.work.accent);
+  write(15, 52, "Gib ", windows.menu.normal);
+  write(15, 56, "E", windows.menu.accent);
+  write(16, 52, "Return f\x81r: ", windows.menu.normal);
+  write(16, 65, "1", windows.menu.accent);
+  write(20, 52, "Datei fehlt", windows.message.normal);
+  write(22, 52, "Fehler", colours.error);
+  VtermEmulator vt(kScreenRows, kScreenColumns);
+  ScreenRenderer renderer(Traits(ColourMode::kNone));
+  const std::string bytes = renderer.Render(image);
+  vt.Feed(bytes);
+  ExpectShows(vt, image, ColourMode::kNone, "program's colours");
+  for (const int p : SgrParameters(bytes)) {
+    EXPECT_TRUE(p == 0 || p == 1 || p == 4 || p == 7 || p == 22 || p == 24 || p == 27)
+        << "SGR " << p << " in " << testing::PrintToString(bytes);
+  }
+  const Shown plain;
+  EXPECT_EQ(ShownAt(vt, 5, 2), plain);  // the card's own text
+  EXPECT_TRUE(ShownAt(vt, 5, 9).bold);  // the question
+  EXPECT_TRUE(ShownAt(vt, 7, 2).underline);
+  EXPECT_EQ(ShownAt(vt, 14, 51), plain);
+  EXPECT_TRUE(ShownAt(vt, 14, 55).reverse);  // the menu's key
+  EXPECT_TRUE(ShownAt(vt, 15, 64).reverse);  // its proposal
+  EXPECT_TRUE(ShownAt(vt, 19, 51).reverse);  // the box
+  EXPECT_TRUE(ShownAt(vt, 21, 51).reverse);  // the error line
+  EXPECT_EQ(ShownAt(vt, 0, 0), plain);       // an empty cell
 }
 
 TEST(RendererTest, ChangesFollowTheImageStepByStep) {
@@ -166,7 +300,7 @@ TEST(RendererTest, ChangesFollowTheImageStepByStep) {
       return static_cast<int>(random() % static_cast<unsigned>(n));
     };
     VtermEmulator vt(kScreenRows, kScreenColumns);
-    ScreenRenderer renderer(style.traits);
+    ScreenRenderer renderer(Traits(style.mode));
     ScreenImage image = Framed();
     vt.Feed(renderer.Render(image));
     for (int step = 0; step < 400; ++step) {
@@ -199,7 +333,8 @@ TEST(RendererTest, ChangesFollowTheImageStepByStep) {
       }
       if (pick(8) == 0) image.underline_cursor = !image.underline_cursor;
       vt.Feed(renderer.Render(image));
-      ExpectShows(vt, image, std::string(style.name) + ", step " + std::to_string(step));
+      ExpectShows(vt, image, style.mode,
+                  std::string(style.name) + ", step " + std::to_string(step));
       if (HasFailure()) return;
     }
   }
@@ -207,7 +342,7 @@ TEST(RendererTest, ChangesFollowTheImageStepByStep) {
 
 TEST(RendererTest, ATypedCharacterCostsTheCellAndNoMore) {
   VtermEmulator vt(kScreenRows, kScreenColumns);
-  ScreenRenderer renderer({true, false});
+  ScreenRenderer renderer(Traits(ColourMode::kSixteen));
   ScreenImage image = Framed();
   vt.Feed(renderer.Render(image));
   EXPECT_EQ(renderer.Render(image), "");  // nothing changed, nothing sent
@@ -219,12 +354,12 @@ TEST(RendererTest, ATypedCharacterCostsTheCellAndNoMore) {
     EXPECT_LT(bytes.size(), 40u) << testing::PrintToString(bytes);
     vt.Feed(bytes);
   }
-  ExpectShows(vt, image, "after typing");
+  ExpectShows(vt, image, ColourMode::kSixteen, "after typing");
 }
 
 TEST(RendererTest, CursorShapeFollowsTheInsertMode) {
   VtermEmulator vt(kScreenRows, kScreenColumns);
-  ScreenRenderer renderer({true, false});
+  ScreenRenderer renderer(Traits(ColourMode::kSixteen));
   ScreenImage image;
   image.underline_cursor = false;
   vt.Feed(renderer.Render(image));
@@ -237,7 +372,7 @@ TEST(RendererTest, CursorShapeFollowsTheInsertMode) {
 
 TEST(RendererTest, LinuxConsoleGetsItsOwnCursorShapes) {
   VtermEmulator vt(kScreenRows, kScreenColumns);
-  ScreenRenderer renderer({false, true});
+  ScreenRenderer renderer({ColourMode::kEight, true});
   ScreenImage image;
   vt.Feed(renderer.Render(image));
   image.underline_cursor = false;
@@ -249,10 +384,10 @@ TEST(RendererTest, LinuxConsoleGetsItsOwnCursorShapes) {
 TEST(RendererTest, LargerTerminalShowsTheScreenTopLeftAndNothingElse) {
   VtermEmulator vt(30, 100);
   vt.Feed(std::string(30 * 100, 'x'));  // whatever was there before
-  ScreenRenderer renderer({true, false});
+  ScreenRenderer renderer(Traits(ColourMode::kSixteen));
   const ScreenImage image = Framed();
   vt.Feed(renderer.Render(image));
-  ExpectShows(vt, image, "100x30");
+  ExpectShows(vt, image, ColourMode::kSixteen, "100x30");
   for (int r = 0; r < 30; ++r) {
     for (int c = r < kScreenRows ? kScreenColumns : 0; c < 100; ++c) {
       ASSERT_EQ(vt.CharAt(r, c), U' ') << r << "," << c;
@@ -263,26 +398,26 @@ TEST(RendererTest, LargerTerminalShowsTheScreenTopLeftAndNothingElse) {
 
 TEST(RendererTest, InvalidateDrawsEverythingAgain) {
   VtermEmulator vt(kScreenRows, kScreenColumns);
-  ScreenRenderer renderer({true, false});
+  ScreenRenderer renderer(Traits(ColourMode::kSixteen));
   const ScreenImage image = Framed();
   vt.Feed(renderer.Render(image));
   vt.Feed("\x1b[0m\x1b[2J\x1b[0 q");  // the terminal was used meanwhile
   renderer.Invalidate();
   vt.Feed(renderer.Render(image));
-  ExpectShows(vt, image, "after invalidate");
+  ExpectShows(vt, image, ColourMode::kSixteen, "after invalidate");
 }
 
 TEST(RendererTest, EnterAndLeaveRestoreTheNormalScreen) {
   VtermEmulator vt(kScreenRows, kScreenColumns);
   vt.Feed("shell prompt $ ");
-  const TerminalProfile profile = ProfileForTerminal("xterm-256color");
+  const TerminalProfile profile = ProfileForTerminal({"xterm-256color"});
   vt.Feed(profile.enter);
   EXPECT_TRUE(vt.alternate_screen);
   ScreenRenderer renderer(profile.render);
   ScreenImage image = Framed();
   image.underline_cursor = false;
   vt.Feed(renderer.Render(image));
-  ExpectShows(vt, image, "alternate screen");
+  ExpectShows(vt, image, profile.render.colours, "alternate screen");
   vt.Feed(profile.leave);
   EXPECT_FALSE(vt.alternate_screen);
   EXPECT_EQ(vt.RowText(0, 0, 15), U"shell prompt $ ");
@@ -299,14 +434,14 @@ TEST(RendererTest, EnterAndLeaveRestoreTheNormalScreen) {
 
 TEST(RendererTest, WritingTheBottomRightCellDoesNotScroll) {
   VtermEmulator vt(kScreenRows, kScreenColumns);
-  vt.Feed(ProfileForTerminal("xterm-256color").enter);
-  ScreenRenderer renderer({true, false});
+  vt.Feed(ProfileForTerminal({"xterm-256color"}).enter);
+  ScreenRenderer renderer(Traits(ColourMode::kSixteen));
   ScreenImage image = Framed();
   vt.Feed(renderer.Render(image));
   image.cells[24][79] = {'Z', 0x70};
   image.cells[0][0] = {'A', 0x70};
   vt.Feed(renderer.Render(image));
-  ExpectShows(vt, image, "bottom right written");
+  ExpectShows(vt, image, ColourMode::kSixteen, "bottom right written");
 }
 
 TEST(RendererTest, SizeNoticeIsCentredAndCutToTheWidth) {
@@ -320,7 +455,7 @@ TEST(RendererTest, SizeNoticeIsCentredAndCutToTheWidth) {
   }
   {
     VtermEmulator vt(3, 12);
-    vt.Feed(ProfileForTerminal("xterm-256color").enter);
+    vt.Feed(ProfileForTerminal({"xterm-256color"}).enter);
     vt.Feed(SizeNotice(12, 3));
     EXPECT_EQ(vt.RowText(0, 0, 12), U"KIV braucht ");
     EXPECT_EQ(vt.RowText(1, 0, 12), U"Dieses hat 1");

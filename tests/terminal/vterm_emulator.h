@@ -55,6 +55,13 @@ class VtermEmulator {
     if (!VTERM_COLOR_IS_INDEXED(&cell.bg) || VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) return -1;
     return cell.bg.indexed.idx;
   }
+  // A direct (RGB) colour as 0xRRGGBB; -1 for an indexed or default one.
+  static int Rgb(const VTermColor& colour) {
+    if (!VTERM_COLOR_IS_RGB(&colour) || VTERM_COLOR_IS_DEFAULT_FG(&colour) ||
+        VTERM_COLOR_IS_DEFAULT_BG(&colour))
+      return -1;
+    return (colour.rgb.red << 16) | (colour.rgb.green << 8) | colour.rgb.blue;
+  }
   std::u32string RowText(int row, int from, int to) const {
     std::u32string s;
     for (int c = from; c < to; ++c) s += CharAt(row, c);

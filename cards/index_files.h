@@ -1,0 +1,116 @@
+#pragma once
+// The files of a card index beside its cards: the folder that holds them,
+// held by a descriptor through which the lock and the save record are
+// reached by bare names, with no symbolic link followed; the lock; and the
+// stack files whose old bytes a save must keep first. The Program owns one
+// for the index it has open, "kiv import" and "kiv export" one each.
+//
+// The lock ("dp.kiv-lock" for the index "dp") is a plain file, held with
+// flock while the index is open and removed while still held when it
+// closes; anything else at its name (a folder, a link, a FIFO) counts as
+// held by someone else. Only where no file can be made at all (a read-only
+// folder, one without permission) does an index open without a lock.
+//
+// Saving and reading meet at a second lock, on the folder itself: a save
+// holds it exclusively while it finishes an earlier save and replaces the
+// files, a reader that finds the index open elsewhere ("kiv export" beside
+// a trainer) holds it shared while it reads, so it reads the whole old or
+// the whole new index, never a mix, and waits for a save under way.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/text255.h"
+#include "cards/card_index.h"
+#include "platform/file_replacement.h"
+#include "platform/file_system.h"
+
+namespace kiv {
+
+// Someone else has the index open: a trainer, an import, or anything but a
+// plain file at the lock's name.
+inline constexpr int kIndexInUse = kLockHeld;
+
+// The index name and ".kiv-lock".
+std::string LockFileName(std::string_view index_name);
+// The index name and ".kiv-save".
+std::string SaveRecordName(std::string_view index_name);
+
+enum class IndexAccess : std::uint8_t {
+  kWrite,  // the trainer and the import: the index is locked for the run
+  kRead,   // the export: beside someone who has it open, it reads as it is
+};
+
+class IndexFiles {
+ public:
+  IndexFiles() = default;
+  ~IndexFiles();
+  IndexFiles(const IndexFiles&) = delete;
+  IndexFiles& operator=(const IndexFiles&) = delete;
+
+  // Releases the lock (removing its file) and the folder; the name stays.
+  void Close();
+  bool IsOpen() const { return folder_ >= 0; }
+  bool Locked() const { return lock_ >= 0; }
+  FileSystem::Handle folder() const { return folder_; }
+  // Where the save record goes, and what it may name.
+  FileReplacement::Place SavePlace() const;
+  // The lock's path, as the system names it, for messages.
+  std::string LockPath() const;
+
+  // The index name in code page 437, its folder part included.
+  Text255 name = "dp";
+  // Stacks whose files held text that no card holds (cut lines, text after
+  // a Ctrl-Z): before the first save over such a file, its old bytes are
+  // copied to a side file, so nothing of it is lost.
+  std::array<bool, kStackCount> keep_original{};
+  // Stacks to be read from the temporary of a save under way elsewhere
+  // (IndexAccess::kRead only).
+  std::array<bool, kStackCount> read_temporary{};
+
+ private:
+  friend struct IndexFilesAccess;
+
+  FileSystem* fs_ = nullptr;
+  FileSystem::Handle folder_ = -1;
+  FileSystem::Handle lock_ = -1;
+  bool folder_locked_ = false;
+  std::string prefix_;  // the folder part of the name, as the system names it
+  std::string bare_;    // the name without it, as the system names it
+};
+
+struct OpenOutcome {
+  // 0 when open; kIndexInUse; or the code why the folder cannot be opened,
+  // the lock not be taken, or a cut-off save not be finished (`finishing`).
+  int error = 0;
+  bool finishing = false;
+  // kIndexInUse because anything but a plain file is at the lock's name.
+  bool lock_not_a_file = false;
+  // No file can be made in the folder: opened without a lock.
+  bool without_lock = false;
+  // A save record that named other files than the index's own, or was
+  // planted otherwise, was not carried out and now has this name (code
+  // page 437); empty when there was none.
+  std::string set_aside;
+};
+
+// Opens the index's folder, locks the index and finishes or discards a
+// save of it that was cut off (RecoverInterruptedSave), all before a stack
+// file is read. With kRead, an index open elsewhere is not refused: the
+// folder's shared lock is taken instead, and a complete record of a save
+// under way shows as read_temporary; only anything but a plain file at the
+// lock's name refuses it. On an error files is left closed.
+OpenOutcome OpenCardIndex(FileSystem& fs, std::string_view index_name, IndexAccess access,
+                          IndexFiles& files);
+
+// Finishes, or undoes, a save of the index that a crash cut off, and
+// removes what it left behind; run with the index locked and the folder
+// lock held exclusively. A record that names anything but the index's own
+// files is set aside. Recovery::error non-zero: the files are then a mix of
+// old and new and must not be loaded.
+Recovery RecoverInterruptedSave(FileSystem& fs, const IndexFiles& files);
+
+}  // namespace kiv
