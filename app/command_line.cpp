@@ -223,7 +223,9 @@ std::string QuotedFromFile(std::string_view text, std::size_t longest) {
       length = c.length;
     }
     if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
-      shown += "<" + UnicodeNumber(u) + ">";
+      shown += '<';
+      shown += UnicodeNumber(u);
+      shown += '>';
     } else {
       shown.append(text.substr(i, length));
     }

@@ -125,10 +125,13 @@ std::string_view RefusalName(Refusal kind) {
 
 std::string ShownCharacter(char32_t u) {
   // C0 and C1 controls are not shown: a terminal may obey them.
-  if (u < 0x20 || (u >= 0x7F && u < 0xA0)) return "(" + UnicodeNumber(u) + ")";
+  std::string number = "(";
+  number += UnicodeNumber(u);
+  number += ')';
+  if (u < 0x20 || (u >= 0x7F && u < 0xA0)) return number;
   std::string shown;
   AppendCodePoint(shown, u);
-  return Quoted(shown) + " (" + UnicodeNumber(u) + ")";
+  return Quoted(shown) + " " + number;
 }
 
 CardMaker::CardMaker(const ImportFormat& format, const ImportSettings& settings,
