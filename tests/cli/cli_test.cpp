@@ -551,7 +551,9 @@ TEST(CliTest, ImportReadsEachEncodingSeparatorAndStandardInput) {
     const Result r = Kiv(here.path(), args);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
     EXPECT_EQ(r.err.rfind(c.report, 0), 0u) << c.what << ": " << r.err;
-    if (c.report.empty()) EXPECT_EQ(r.err, "") << c.what;
+    if (c.report.empty()) {
+      EXPECT_EQ(r.err, "") << c.what;
+    }
     if (c.stack0 == "-") {
       EXPECT_EQ(here.Names(), std::vector<std::string>{c.name}) << c.what;
     } else {
