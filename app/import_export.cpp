@@ -139,9 +139,10 @@ bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optiona
 int ReadWhole(FileSystem& fs, FileSystem::Handle handle, std::string& text) {
   std::size_t done = 0;
   for (;;) {
-    if (text.size() - done < kChunk) text.resize(std::max(2 * text.size(), done + kChunk));
+    if (text.size() - done < kInputChunk)
+      text.resize(std::max(2 * text.size(), done + kInputChunk));
     std::size_t got = 0;
-    if (const int error = fs.Read(handle, text.data() + done, kChunk, got); error != 0)
+    if (const int error = fs.Read(handle, text.data() + done, kInputChunk, got); error != 0)
       return error;
     done += got;
     if (got == 0 || done > kLargestInput) break;
@@ -154,9 +155,10 @@ int ReadWhole(FileSystem& fs, FileSystem::Handle handle, std::string& text) {
 bool ReadWhole(std::istream& in, std::string& text) {
   std::size_t done = 0;
   for (;;) {
-    if (text.size() - done < kChunk) text.resize(std::max(2 * text.size(), done + kChunk));
+    if (text.size() - done < kInputChunk)
+      text.resize(std::max(2 * text.size(), done + kInputChunk));
     const std::streamsize got =
-        in.rdbuf()->sgetn(text.data() + done, static_cast<std::streamsize>(kChunk));
+        in.rdbuf()->sgetn(text.data() + done, static_cast<std::streamsize>(kInputChunk));
     done += static_cast<std::size_t>(std::max<std::streamsize>(got, 0));
     if (got <= 0 || done > kLargestInput) break;
   }
