@@ -1,7 +1,8 @@
 // The pattern matcher against the plain recursion on arbitrary patterns,
 // texts and class tables: no crash, the same result wherever the recursion
 // finishes, always the same result as its own memoised search without the
-// greedy star runs, and never more work than the memo allows.
+// greedy star runs and as the pattern prepared on its own, and never more
+// work than the memo allows.
 //
 // Input: a configuration byte, a byte that splits the rest, then (for the
 // hand-set configuration) four pairs of character and class, then pattern
@@ -60,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t len = text.size() < 255 ? text.size() : 255;
   if (counts.steps > 3 * (n + 1) * (len + 3) || counts.unmemoised != 0) __builtin_trap();
   if (fast != kiv::MatchesPatternSearched(m, pattern, text, normalise)) __builtin_trap();
+  if (fast != kiv::MatchesPrepared(kiv::PreparePattern(m, pattern, normalise), text)) {
+    __builtin_trap();
+  }
 
   kiv::test::ReferenceMatcher reference(m, kStepLimit);
   const kiv::test::Verdict expected = reference.Matches(pattern, text, normalise);

@@ -123,6 +123,34 @@ FoldedText NormaliseText(const Matcher& m, std::string_view s);
 bool MatchesPattern(const Matcher& m, std::string_view pattern, std::string_view text,
                     bool normalise);
 
+// A pattern made ready once for many texts, as a search over a card index
+// uses it: folded (with normalise), its characters' classes looked up, its
+// groups' brackets paired. It keeps the matcher, whose tables must not change
+// while it is in use. Filled by PreparePattern and read only by the matcher.
+struct PreparedPattern {
+  static constexpr int kMaxLen = 255;
+
+  const Matcher* matcher = nullptr;
+  bool normalise = false;
+  bool open_end = false;  // the last typed character was an AnySequence
+  int size = 0;
+  bool has_brackets = false;  // with GroupOpen, GroupClose or AltSeparator
+  // 1-based, as the matcher counts positions; classes[size + 1] is
+  // kPatternEnd.
+  std::array<std::uint8_t, kMaxLen + 2> chars;
+  std::array<CharClass, kMaxLen + 2> classes;
+  // With has_brackets, for each position a: where the group that holds a
+  // closes, and the first separator at a's level from a on (size + 1 for
+  // none).
+  std::array<std::int16_t, kMaxLen + 2> close_from;
+  std::array<std::int16_t, kMaxLen + 2> separator_from;
+};
+
+PreparedPattern PreparePattern(const Matcher& m, std::string_view pattern, bool normalise);
+
+// MatchesPattern with a prepared pattern: the same result.
+bool MatchesPrepared(const PreparedPattern& pattern, std::string_view text);
+
 // Work counters for tests and fuzzing: how many times the inner matching step
 // was entered, and how many of those could not use the memo. Comparing a
 // star run's segments with the text is part of the step that asks for them,

@@ -25,8 +25,12 @@
 // Two shortcuts give the results, end positions included, that the
 // backtracking would give with far fewer tries: in a star run (stars with
 // plain characters and any-characters between them) every star but the last
-// tries one place only (StarRun), and a pattern that begins with plain
-// characters is compared with the text as both are folded (PlainStart).
+// tries one place only (StarRun), and the plain characters, any-characters
+// and word gaps that begin a pattern are compared with the text as it is
+// folded (DecideStart).
+//
+// The pattern is folded, classified and its brackets paired once
+// (PreparePattern); a search matches the one PreparedPattern with every text.
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +42,9 @@ namespace kiv {
 namespace {
 
 constexpr int kMaxLen = 255;
+// The class after the last position: no star, segment or step, so that the
+// scans of star runs stop there.
+constexpr CharClass kPatternEnd = CharClass{0xFF};
 
 struct Result {
   bool ok;
@@ -56,51 +63,193 @@ int CompareBytes(const std::uint8_t* a, int na, const std::uint8_t* b, int nb) {
 
 enum class Verdict { kNo, kYes, kOpen };
 
-// The plain characters that begin the folded pattern must begin the folded
-// text. Pattern and text are folded only as far as they are compared, so most
-// texts of a search, and a wrong word, are rejected after a character or two;
-// a pattern of nothing but plain characters is decided here. kOpen where the
-// rest of the pattern must decide.
-Verdict PlainStart(const Matcher& m, std::string_view pattern, std::string_view text,
-                   bool open_end) {
-  const auto fold = [&m](char c) { return m.fold_table[static_cast<std::uint8_t>(c)]; };
-  constexpr std::uint8_t kBlank = 0x20;
-  const bool collapse = m.collapse_blanks;
-  std::size_t pi = 0;
-  std::size_t ti = 0;
-  if (collapse) {
-    while (pi < pattern.size() && fold(pattern[pi]) == kBlank) ++pi;
-    while (ti < text.size() && fold(text[ti]) == kBlank) ++ti;
+// The text as FoldInto folds it, one character at a time and only as far as
+// it is read: -1 after the last.
+class FoldedStream {
+ public:
+  FoldedStream(const std::uint8_t* map, bool collapse, std::string_view text)
+      : map_(map),
+        blank_(collapse ? kBlank : kNoBlank),
+        at_(text.data()),
+        end_(text.data() + text.size()) {
+    SkipBlanks();
   }
-  for (; pi < pattern.size(); ++pi, ++ti) {
-    const std::uint8_t c = fold(pattern[pi]);
-    if (collapse && c == kBlank) {
-      // Trailing blanks go, whatever their class; others are left to the rest.
-      for (std::size_t q = pi + 1; q < pattern.size(); ++q) {
-        if (fold(pattern[q]) != kBlank) return Verdict::kOpen;
-      }
-      break;
+
+  int Next() {
+    if (at_ == end_) return -1;
+    const int c = Fold(*at_++);
+    if (c == blank_) {
+      // A run of blanks is one blank, and none at the end.
+      SkipBlanks();
+      if (at_ == end_) return -1;
     }
-    if (m.class_table[c] != CharClass::kPlain) return Verdict::kOpen;
-    // A folded blank in the text never equals c: with collapse it is one
-    // blank, or nothing at the end.
-    if (ti == text.size() || fold(text[ti]) != c) return Verdict::kNo;
+    return c;
   }
-  if (open_end) return Verdict::kYes;
-  if (collapse) {
-    while (ti < text.size() && fold(text[ti]) == kBlank) ++ti;
+
+ private:
+  static constexpr int kBlank = 0x20;
+  static constexpr int kNoBlank = 0x100;  // what no folded byte is
+  int Fold(char c) const { return map_[static_cast<std::uint8_t>(c)]; }
+  void SkipBlanks() {
+    while (at_ != end_ && Fold(*at_) == blank_) ++at_;
   }
-  return ti == text.size() ? Verdict::kYes : Verdict::kNo;
+
+  const std::uint8_t* map_;
+  int blank_;  // the folded blank where runs of blanks collapse
+  const char* at_;
+  const char* end_;
+};
+
+// What maps a text that is not normalised: every byte to itself.
+constexpr std::array<std::uint8_t, 256> kIdentity = [] {
+  std::array<std::uint8_t, 256> map{};
+  for (int c = 0; c < 256; ++c) map[c] = static_cast<std::uint8_t>(c);
+  return map;
+}();
+
+// The pattern's characters with their classes, one at a time: of a prepared
+// pattern, or of one as typed, folded only as far as it is read.
+class PreparedSteps {
+ public:
+  explicit PreparedSteps(const PreparedPattern& p) : p_(p) {}
+  bool Next(int& c, CharClass& cls) {
+    if (i_ > p_.size) return false;
+    c = p_.chars[static_cast<std::size_t>(i_)];
+    cls = p_.classes[static_cast<std::size_t>(i_)];
+    ++i_;
+    return true;
+  }
+
+ private:
+  const PreparedPattern& p_;
+  int i_ = 1;
+};
+
+class TypedSteps {
+ public:
+  TypedSteps(const Matcher& m, std::string_view pattern, bool normalise)
+      : classes_(m.class_table),
+        chars_(normalise ? m.fold_table.data() : kIdentity.data(), normalise && m.collapse_blanks,
+               pattern) {}
+  bool Next(int& c, CharClass& cls) {
+    c = chars_.Next();
+    if (c < 0) return false;
+    cls = classes_[static_cast<std::size_t>(c)];
+    return true;
+  }
+
+ private:
+  const std::array<CharClass, 256>& classes_;
+  FoldedStream chars_;
+};
+
+// The steps before the first branching one (plain characters,
+// any-characters, word gaps) must match the beginning of the text, as Walk
+// would take them. Pattern and text are folded only as far as they are
+// compared, so most texts of a search, and a wrong word, are rejected after
+// a character or two; a pattern of nothing but such steps is decided here.
+// kOpen where the rest of the pattern must decide.
+template <typename Steps>
+Verdict DecideStart(const Matcher& m, Steps steps, bool open_end, std::string_view text,
+                    bool normalise) {
+  FoldedStream folded(normalise ? m.fold_table.data() : kIdentity.data(),
+                      normalise && m.collapse_blanks, text);
+  int c = folded.Next();
+  int step = 0;
+  CharClass cls{};
+  while (steps.Next(step, cls)) {
+    // Tests in the order of their frequency: plain characters first.
+    if (cls == CharClass::kPlain) {
+      if (c != step) return Verdict::kNo;
+      c = folded.Next();
+    } else if (cls == CharClass::kWordGap) {
+      // All the non-letters that follow, at least one.
+      if (c < 0 || IsLetter(static_cast<std::uint8_t>(c))) return Verdict::kNo;
+      do {
+        c = folded.Next();
+      } while (c >= 0 && !IsLetter(static_cast<std::uint8_t>(c)));
+    } else if (cls == CharClass::kAnyChar) {
+      if (c < 0) return Verdict::kNo;
+      c = folded.Next();
+    } else {
+      return Verdict::kOpen;
+    }
+  }
+  return open_end || c < 0 ? Verdict::kYes : Verdict::kNo;
+}
+
+// A star typed last lets the pattern match any text that begins with what
+// precedes it; its class is looked up as typed, before folding. Cuts the
+// pattern to its first 255 characters and that star.
+bool TakeOpenEnd(const Matcher& m, std::string_view& pattern) {
+  pattern = pattern.substr(0, kMaxLen);
+  if (pattern.empty() ||
+      m.class_table[static_cast<std::uint8_t>(pattern.back())] != CharClass::kAnySequence) {
+    return false;
+  }
+  pattern.remove_suffix(1);
+  return true;
+}
+
+// What PreparePattern notes of a class: whether it is a bracket.
+constexpr std::array<bool, 256> kIsBracket = [] {
+  std::array<bool, 256> bracket{};
+  for (const CharClass cls :
+       {CharClass::kGroupOpen, CharClass::kGroupClose, CharClass::kAltSeparator}) {
+    bracket[static_cast<std::uint8_t>(cls)] = true;
+  }
+  return bracket;
+}();
+
+void PairBrackets(PreparedPattern& p) {
+  // With depth[k] the number of GroupOpen minus GroupClose in 1..k, the scan
+  // of FindGroupClose from a stops at the first q >= a whose depth falls
+  // below depth[a-1]. Walking down from n, first_at[d] is the first position
+  // at or after the current one with depth d.
+  const int n = p.size;
+  const auto& cls = p.classes;
+  std::array<int, kMaxLen + 1> depth;
+  depth[0] = 0;
+  for (int k = 1; k <= n; ++k) {
+    depth[k] = depth[k - 1] + (cls[k] == CharClass::kGroupOpen    ? 1
+                               : cls[k] == CharClass::kGroupClose ? -1
+                                                                  : 0);
+  }
+  std::array<int, 2 * kMaxLen + 3> first_at;
+  const int offset = n + 1;
+  std::fill_n(first_at.begin(), 2 * n + 3, n + 1);
+  p.close_from[n + 1] = static_cast<std::int16_t>(n + 1);
+  p.separator_from[n + 1] = static_cast<std::int16_t>(n + 1);
+  for (int a = n; a >= 1; --a) {
+    first_at[depth[a] + offset] = a;
+    p.close_from[a] = static_cast<std::int16_t>(first_at[depth[a - 1] - 1 + offset]);
+  }
+  for (int a = n; a >= 1; --a) {
+    if (cls[a] == CharClass::kAltSeparator) {
+      p.separator_from[a] = static_cast<std::int16_t>(a);
+    } else if (cls[a] == CharClass::kGroupOpen) {
+      const int q = p.close_from[a + 1];
+      p.separator_from[a] = q <= n ? p.separator_from[q + 1] : static_cast<std::int16_t>(n + 1);
+    } else {
+      p.separator_from[a] = p.separator_from[a + 1];
+    }
+  }
 }
 
 class PatternMatch {
  public:
-  PatternMatch(const Matcher& m, MatchCounts* counts, bool greedy)
-      : m_(m), counts_(counts), greedy_(greedy) {}
+  PatternMatch(const PreparedPattern& pattern, MatchCounts* counts, bool greedy)
+      : pattern_(pattern),
+        counts_(counts),
+        greedy_(greedy),
+        p_(pattern.chars.data()),
+        cls_(pattern.classes.data()),
+        n_(pattern.size) {}
   PatternMatch(const PatternMatch&) = delete;
   PatternMatch& operator=(const PatternMatch&) = delete;
 
-  bool Run(std::string_view pattern, std::string_view text, bool normalise);
+  // With start_open, DecideStart has already left the text to the rest.
+  bool Run(std::string_view text, bool start_open);
 
  private:
   Result MatchFrom(int i, int e, int j, bool open_end);
@@ -109,17 +258,35 @@ class PatternMatch {
   // The stars at i and the segment after them, as part of a star run; false
   // when the stars lead straight to the rest of the sub-pattern, which
   // Branch then handles.
-  bool StarRun(int i, int e, int j, bool open_end, std::uint16_t* row, Result& r);
-  // Whether position c, after stars or a segment of a star run, begins a
-  // segment of it.
-  bool InStarRun(int c, int e) const {
-    if (c > e) return false;
-    const CharClass cls = cls_[c];
-    return cls == CharClass::kPlain || cls == CharClass::kAnyChar ||
-           (cls == CharClass::kAbbreviation && cls_[c - 1] == CharClass::kAnySequence);
+  bool StarRun(int i, int e, int j, bool open_end, std::uint16_t* row, Result& out);
+  // A segment of a star run: plain characters and any-characters, first an
+  // Abbreviation where it follows a star.
+  struct Segment {
+    int first;
+    int last;
+    int after_stars;  // the first position after the stars that follow
+    bool any_only;    // nothing but any-characters
+    bool another;     // after_stars begins the run's next segment
+    int size() const { return last - first + 1; }
+  };
+  static bool InSegment(CharClass cls) {
+    return cls == CharClass::kPlain || cls == CharClass::kAnyChar;
   }
+  // Whether position c, after stars or a segment, begins a segment.
+  bool BeginsSegment(int c) const {
+    return InSegment(cls_[c]) ||
+           (cls_[c] == CharClass::kAbbreviation && cls_[c - 1] == CharClass::kAnySequence);
+  }
+  // The segment that begins at a.
+  inline Segment SegmentFrom(int a) const;
+  // From the segment at a, the segments of any-characters that another
+  // segment follows: moves j past their characters and gives the position of
+  // the first segment after them.
+  inline int TakeAnyCharacters(int a, int& j) const;
   // Whether the segment a..b of a star run matches the text at t.
   bool SegmentAt(int a, int b, int t) const;
+  // The first place from j on where the segment matches, or len+1.
+  int Leftmost(const Segment& s, int j) const;
   // Whether the text from j begins with none of the alternatives of the group
   // whose inside starts at a and closes at z; gives the longest length.
   bool NoneFound(int a, int z, int j, int& longest);
@@ -136,36 +303,30 @@ class PatternMatch {
   }
 
   // FindGroupClose and FindTopLevel (for AltSeparator) of a..e, answered
-  // from tables made once per call.
-  int GroupClose(int a, int e) {
-    if (a > e) return e + 1;
-    PrepareBrackets();
-    return close_from_[a] <= e ? close_from_[a] : e + 1;
+  // from the tables of the prepared pattern.
+  int GroupClose(int a, int e) const {
+    if (a > e || !pattern_.has_brackets) return e + 1;
+    const int q = pattern_.close_from[a];
+    return q <= e ? q : e + 1;
   }
-  int TopLevelSeparator(int a, int e) {
-    if (a > e) return e + 1;
-    PrepareBrackets();
-    return sep_from_[a] <= e ? sep_from_[a] : e + 1;
+  int TopLevelSeparator(int a, int e) const {
+    if (a > e || !pattern_.has_brackets) return e + 1;
+    const int q = pattern_.separator_from[a];
+    return q <= e ? q : e + 1;
   }
-  void PrepareBrackets();
   void PrepareLetters();
 
-  const Matcher& m_;
+  const PreparedPattern& pattern_;
   MatchCounts* counts_;
-  bool greedy_;  // with the shortcuts, StarRun and PlainStart
+  bool greedy_;  // with the shortcuts, StarRun and DecideStart
 
   // Pattern and text, 1-based.
-  std::array<std::uint8_t, kMaxLen + 2> p_;
+  const std::uint8_t* p_;
+  const CharClass* cls_;
+  int n_;
   std::array<std::uint8_t, kMaxLen + 2> t_;
-  std::array<CharClass, kMaxLen + 2> cls_;
-  int n_ = 0;
   int len_ = 0;
 
-  // close_from_[a]: FindGroupClose(a, n); sep_from_[a]: FindTopLevel of
-  // the separator class over a..n.
-  bool brackets_ready_ = false;
-  std::array<int, kMaxLen + 2> close_from_;
-  std::array<int, kMaxLen + 2> sep_from_;
   // next_letter_[j] / next_other_[j]: the first position >= j whose character
   // is / is not in Letters, or len+1.
   bool letters_ready_ = false;
@@ -185,34 +346,23 @@ class PatternMatch {
   std::unique_ptr<std::uint16_t[]> spill_;
 };
 
-bool PatternMatch::Run(std::string_view pattern, std::string_view text, bool normalise) {
-  pattern = pattern.substr(0, kMaxLen);
+bool PatternMatch::Run(std::string_view text, bool start_open) {
   text = text.substr(0, kMaxLen);
-  // A star typed last lets the pattern match any text that begins with what
-  // precedes it; its class is looked up as typed, before folding.
-  bool open_end = false;
-  if (!pattern.empty() &&
-      m_.class_table[static_cast<std::uint8_t>(pattern.back())] == CharClass::kAnySequence) {
-    pattern.remove_suffix(1);
-    open_end = true;
-  }
-  if (counts_ != nullptr) ++counts_->steps;
-  if (normalise && greedy_) {
-    const Verdict v = PlainStart(m_, pattern, text, open_end);
+  const Matcher& m = *pattern_.matcher;
+  if (counts_ != nullptr && !start_open) ++counts_->steps;
+  if (greedy_ && !start_open) {
+    const Verdict v =
+        DecideStart(m, PreparedSteps(pattern_), pattern_.open_end, text, pattern_.normalise);
     if (v != Verdict::kOpen) return v == Verdict::kYes;
   }
-  if (normalise) {
-    n_ = static_cast<int>(FoldInto(m_.fold_table, m_.collapse_blanks, pattern, p_.data() + 1));
-    len_ = static_cast<int>(FoldInto(m_.fold_table, m_.collapse_blanks, text, t_.data() + 1));
+  if (pattern_.normalise) {
+    len_ = static_cast<int>(FoldInto(m.fold_table, m.collapse_blanks, text, t_.data() + 1));
   } else {
-    n_ = static_cast<int>(pattern.size());
     len_ = static_cast<int>(text.size());
-    std::copy(pattern.begin(), pattern.end(), p_.begin() + 1);
-    std::copy(text.begin(), text.end(), t_.begin() + 1);
+    if (len_ > 0) std::memcpy(&t_[1], text.data(), text.size());
   }
-  for (int i = 1; i <= n_; ++i) cls_[i] = m_.class_table[p_[i]];
   // Position 1 is asked only this once, so it needs no memo row.
-  return Walk(1, n_, 1, open_end, nullptr).ok;
+  return Walk(1, n_, 1, pattern_.open_end, nullptr).ok;
 }
 
 std::uint16_t* PatternMatch::Row(int i, int e, bool open_end, bool& fresh) {
@@ -240,41 +390,6 @@ std::uint16_t* PatternMatch::Row(int i, int e, bool open_end, bool& fresh) {
   row_end_[i] = e;
   row_open_end_[i] = open_end;
   return row;
-}
-
-void PatternMatch::PrepareBrackets() {
-  if (brackets_ready_) return;
-  brackets_ready_ = true;
-  // With depth[k] the number of GroupOpen minus GroupClose in 1..k, the scan
-  // of FindGroupClose from a stops at the first p >= a whose depth falls
-  // below depth[a-1]. Walking down from n, first_at[d] is the first position
-  // at or after the current one with depth d.
-  std::array<int, kMaxLen + 1> depth;
-  depth[0] = 0;
-  for (int k = 1; k <= n_; ++k) {
-    depth[k] = depth[k - 1] + (cls_[k] == CharClass::kGroupOpen    ? 1
-                               : cls_[k] == CharClass::kGroupClose ? -1
-                                                                   : 0);
-  }
-  std::array<int, 2 * kMaxLen + 3> first_at;
-  const int offset = n_ + 1;
-  std::fill_n(first_at.begin(), 2 * n_ + 3, n_ + 1);
-  close_from_[n_ + 1] = n_ + 1;
-  sep_from_[n_ + 1] = n_ + 1;
-  for (int a = n_; a >= 1; --a) {
-    first_at[depth[a] + offset] = a;
-    close_from_[a] = first_at[depth[a - 1] - 1 + offset];
-  }
-  for (int a = n_; a >= 1; --a) {
-    if (cls_[a] == CharClass::kAltSeparator) {
-      sep_from_[a] = a;
-    } else if (cls_[a] == CharClass::kGroupOpen) {
-      const int q = close_from_[a + 1];
-      sep_from_[a] = q <= n_ ? sep_from_[q + 1] : n_ + 1;
-    } else {
-      sep_from_[a] = sep_from_[a + 1];
-    }
-  }
 }
 
 void PatternMatch::PrepareLetters() {
@@ -319,8 +434,7 @@ bool PatternMatch::NoneFound(int a, int z, int j, int& longest) {
     const int p = TopLevelSeparator(s, z - 1);
     const int n = p - s;
     longest = std::max(longest, n);
-    if (j + n - 1 <= len_ &&
-        std::memcmp(p_.data() + s, t_.data() + j, static_cast<std::size_t>(n)) == 0) {
+    if (j + n - 1 <= len_ && std::memcmp(p_ + s, t_.data() + j, static_cast<std::size_t>(n)) == 0) {
       return false;
     }
     if (p > z - 1) return true;
@@ -376,10 +490,8 @@ Result PatternMatch::Walk(int i, int e, int j, bool open_end, std::uint16_t* row
         const int low = s - (i + 2);
         const int high = std::max(0, z - s - 1);
         const int rest = len_ - j + 1;
-        const bool below =
-            CompareBytes(t_.data() + j, std::min(low, rest), p_.data() + i + 2, low) < 0;
-        const bool above =
-            CompareBytes(t_.data() + j, std::min(high, rest), p_.data() + s + 1, high) > 0;
+        const bool below = CompareBytes(t_.data() + j, std::min(low, rest), p_ + i + 2, low) < 0;
+        const bool above = CompareBytes(t_.data() + j, std::min(high, rest), p_ + s + 1, high) > 0;
         if (below || above) return kFail;
         i = z + 1;
         j += std::max(low, high);
@@ -529,75 +641,149 @@ Result PatternMatch::Branch(int i, int e, int j, bool open_end, std::uint16_t* r
 // every start up to the place that decided it and goes into the row. Without
 // a row the stars are asked only this once, and so are the next ones: they
 // are taken here too, with no rows made for them.
-bool PatternMatch::StarRun(int i, int e, int j, bool open_end, std::uint16_t* row, Result& r) {
-  for (;;) {
-    int a = i;
-    while (a <= e && cls_[a] == CharClass::kAnySequence) ++a;
-    if (!InStarRun(a, e)) {
-      if (a <= e) return false;  // the stars lead straight to the rest
-      r = open_end || j > len_ ? Result{true, j} : kFail;
-      return true;
+PatternMatch::Segment PatternMatch::SegmentFrom(int a) const {
+  const CharClass* cls = cls_;
+  bool any_only = cls[a] == CharClass::kAnyChar;
+  int b = a;
+  while (InSegment(cls[b + 1])) {
+    ++b;
+    any_only &= cls[b] == CharClass::kAnyChar;
+  }
+  int c = b + 1;
+  while (cls[c] == CharClass::kAnySequence) ++c;
+  return {a, b, c, any_only, BeginsSegment(c)};
+}
+
+int PatternMatch::TakeAnyCharacters(int a, int& j) const {
+  const CharClass* cls = cls_;
+  int next = a;  // the first segment not taken
+  int taken = 0;
+  int run = 0;  // the any-characters from next on
+  for (int q = a;; ++q) {
+    if (cls[q] == CharClass::kAnyChar) {
+      ++run;
+      continue;
     }
-    int b = a;
-    while (b < e && (cls_[b + 1] == CharClass::kPlain || cls_[b + 1] == CharClass::kAnyChar)) {
-      ++b;
+    if (cls[q] != CharClass::kAnySequence) break;
+    int c = q + 1;
+    while (cls[c] == CharClass::kAnySequence) ++c;
+    if (!BeginsSegment(c)) break;
+    taken += run;
+    run = 0;
+    next = c;
+    q = c - 1;
+  }
+  j += taken;
+  return next;
+}
+
+bool PatternMatch::StarRun(int i, int e, int j, bool open_end, std::uint16_t* row, Result& out) {
+  // A sub-pattern ends before a separator, a closing bracket or the end of
+  // the pattern, none of which is a star or in a segment: the scans of the
+  // stars and segments of a run stop within it.
+  int a = i + 1;
+  while (cls_[a] == CharClass::kAnySequence) ++a;
+  if (!BeginsSegment(a)) {
+    if (a <= e) return false;  // the stars lead straight to the rest
+    out = open_end || j > len_ ? Result{true, j} : kFail;
+    return true;
+  }
+  Segment s;
+  if (row == nullptr) {
+    // Asked only this once: every segment that another follows is taken at
+    // its leftmost place. Segments of any-characters are taken a run at a
+    // time: they fit one after the other wherever the text is long enough.
+    for (;;) {
+      const int at = TakeAnyCharacters(a, j);
+      if (j > len_ + 1) {
+        out = kFail;
+        return true;
+      }
+      s = SegmentFrom(at);
+      if (!s.another) break;
+      const int t = Leftmost(s, j);
+      if (t > len_) {
+        out = kFail;
+        return true;
+      }
+      j = t + s.size();
+      a = s.after_stars;
     }
-    const int size = b - a + 1;
-    int c = b + 1;
-    while (c <= e && cls_[c] == CharClass::kAnySequence) ++c;
-    const bool another = InStarRun(c, e);
-    const bool ends = c > e;
-    const int last = len_ + 1 - size;
-    if (ends && !open_end) {
-      r = last >= j && SegmentAt(a, b, last) ? Result{true, len_ + 1} : kFail;
-      return true;
+  } else {
+    s = SegmentFrom(a);
+  }
+  const int size = s.size();
+  const bool ends = s.after_stars > e;
+  const int last = len_ + 1 - size;
+  if (ends && !open_end) {
+    out = last >= j && SegmentAt(s.first, s.last, last) ? Result{true, len_ + 1} : kFail;
+    return true;
+  }
+  // The result is kept here, not in out, so that writing it makes the
+  // compiler read nothing of this object again.
+  Result r = kFail;
+  const bool plain_first = cls_[s.first] == CharClass::kPlain;
+  int t = j;
+  for (;; ++t) {
+    if (t > last) {
+      t = len_ + 1;
+      break;
     }
-    const bool inline_next = another && row == nullptr;
-    r = kFail;
-    int t = j;
-    for (;; ++t) {
-      if (t > last) {
+    if (plain_first) {
+      // Straight to the next place that holds the segment's first character.
+      const void* at =
+          std::memchr(t_.data() + t, p_[s.first], static_cast<std::size_t>(last - t + 1));
+      if (at == nullptr) {
         t = len_ + 1;
         break;
       }
-      if (cls_[a] == CharClass::kPlain) {
-        // Straight to the next place that holds the segment's first character.
-        const void* at = std::memchr(t_.data() + t, p_[a], static_cast<std::size_t>(last - t + 1));
-        if (at == nullptr) {
-          t = len_ + 1;
-          break;
-        }
-        t = static_cast<int>(static_cast<const std::uint8_t*>(at) - t_.data());
-      }
-      if (row != nullptr && t > j && row[Column(t)] != 0) {
-        r = Decode(row[Column(t)], t);
-        break;
-      }
-      if (!SegmentAt(a, b, t)) continue;
-      if (ends) {
-        r = {true, t + size};
-      } else if (!inline_next) {
-        r = MatchFrom(b + 1, e, t + size, open_end);
-        if (!r.ok && !another) continue;
-      }
+      t = static_cast<int>(static_cast<const std::uint8_t*>(at) - t_.data());
+    }
+    if (row != nullptr && t > j && row[Column(t)] != 0) {
+      r = Decode(row[Column(t)], t);
       break;
     }
-    if (row != nullptr) {
-      for (int k = j + 1; k <= t; ++k) row[Column(k)] = Encode(r);
+    if (!s.any_only && !SegmentAt(s.first, s.last, t)) continue;
+    if (ends) {
+      r = {true, t + size};
+    } else {
+      r = MatchFrom(s.last + 1, e, t + size, open_end);
+      if (!r.ok && !s.another) continue;
     }
-    if (!inline_next || t > last) return true;
-    i = b + 1;
-    j = t + size;
+    break;
   }
+  if (row != nullptr) {
+    for (int k = j + 1; k <= t; ++k) row[Column(k)] = Encode(r);
+  }
+  out = r;
+  return true;
+}
+
+int PatternMatch::Leftmost(const Segment& s, int j) const {
+  const int last = len_ + 1 - s.size();
+  if (s.any_only) return j <= last ? j : len_ + 1;
+  const bool plain_first = cls_[s.first] == CharClass::kPlain;
+  for (int t = j; t <= last; ++t) {
+    if (plain_first) {
+      const void* at =
+          std::memchr(t_.data() + t, p_[s.first], static_cast<std::size_t>(last - t + 1));
+      if (at == nullptr) break;
+      t = static_cast<int>(static_cast<const std::uint8_t*>(at) - t_.data());
+    }
+    if (SegmentAt(s.first, s.last, t)) return t;
+  }
+  return len_ + 1;
 }
 
 bool PatternMatch::SegmentAt(int a, int b, int t) const {
   if (t + (b - a) > len_) return false;
+  const std::uint8_t* p = p_;
+  const CharClass* cls = cls_;
   for (int q = a; q <= b; ++q, ++t) {
     const std::uint8_t ch = t_[t];
-    switch (cls_[q]) {
+    switch (cls[q]) {
       case CharClass::kPlain:
-        if (p_[q] != ch) return false;
+        if (p[q] != ch) return false;
         break;
       case CharClass::kAnyChar:
         break;
@@ -611,22 +797,75 @@ bool PatternMatch::SegmentAt(int a, int b, int t) const {
 
 }  // namespace
 
+namespace {
+
+// PreparePattern of a pattern whose open end is already taken.
+void Prepare(const Matcher& m, std::string_view pattern, bool open_end, bool normalise,
+             PreparedPattern& p) {
+  p.matcher = &m;
+  p.normalise = normalise;
+  p.open_end = open_end;
+  if (normalise) {
+    p.size = static_cast<int>(FoldInto(m.fold_table, m.collapse_blanks, pattern, &p.chars[1]));
+  } else {
+    p.size = static_cast<int>(pattern.size());
+    if (p.size > 0) std::memcpy(&p.chars[1], pattern.data(), pattern.size());
+  }
+  bool brackets = false;
+  for (int i = 1; i <= p.size; ++i) {
+    const CharClass cls = m.class_table[p.chars[i]];
+    p.classes[i] = cls;
+    brackets |= kIsBracket[static_cast<std::uint8_t>(cls)];
+  }
+  p.classes[p.size + 1] = kPatternEnd;
+  p.has_brackets = brackets;
+  if (brackets) PairBrackets(p);
+}
+
+// The matcher with its shortcuts, as the program calls it: most patterns are
+// decided by their beginning, before anything is prepared.
+bool MatchGreedily(const Matcher& m, std::string_view pattern, std::string_view text,
+                   bool normalise, MatchCounts* counts) {
+  const bool open_end = TakeOpenEnd(m, pattern);
+  if (counts != nullptr) ++counts->steps;
+  const Verdict v = DecideStart(m, TypedSteps(m, pattern, normalise), open_end,
+                                text.substr(0, kMaxLen), normalise);
+  if (v != Verdict::kOpen) return v == Verdict::kYes;
+  PreparedPattern p;
+  Prepare(m, pattern, open_end, normalise, p);
+  PatternMatch match(p, counts, true);
+  return match.Run(text, true);
+}
+
+}  // namespace
+
+PreparedPattern PreparePattern(const Matcher& m, std::string_view pattern, bool normalise) {
+  PreparedPattern p;
+  const bool open_end = TakeOpenEnd(m, pattern);
+  Prepare(m, pattern, open_end, normalise, p);
+  return p;
+}
+
+bool MatchesPrepared(const PreparedPattern& pattern, std::string_view text) {
+  PatternMatch match(pattern, nullptr, true);
+  return match.Run(text, false);
+}
+
 bool MatchesPattern(const Matcher& m, std::string_view pattern, std::string_view text,
                     bool normalise) {
-  PatternMatch match(m, nullptr, true);
-  return match.Run(pattern, text, normalise);
+  return MatchGreedily(m, pattern, text, normalise, nullptr);
 }
 
 bool MatchesPatternCounted(const Matcher& m, std::string_view pattern, std::string_view text,
                            bool normalise, MatchCounts& counts) {
-  PatternMatch match(m, &counts, true);
-  return match.Run(pattern, text, normalise);
+  return MatchGreedily(m, pattern, text, normalise, &counts);
 }
 
 bool MatchesPatternSearched(const Matcher& m, std::string_view pattern, std::string_view text,
                             bool normalise) {
-  PatternMatch match(m, nullptr, false);
-  return match.Run(pattern, text, normalise);
+  const PreparedPattern p = PreparePattern(m, pattern, normalise);
+  PatternMatch match(p, nullptr, false);
+  return match.Run(text, false);
 }
 
 }  // namespace kiv

@@ -2,6 +2,7 @@
 // text normalisation.
 
 #include <algorithm>
+#include <cstring>
 
 #include "matcher/matcher.h"
 
@@ -86,30 +87,57 @@ void ApplyStartupFolding(Matcher& m) {
   m.fold_table[0xF5] = 'I';
 }
 
+namespace {
+
+// Whether two blanks stand side by side in p[0..n). Eight pairs at a time:
+// the words at k and k+1 have a blank in the same byte exactly where a pair
+// begins.
+bool HasBlankPair(const std::uint8_t* p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  constexpr std::uint64_t kBlanks = kOnes * kBlank;
+  std::size_t k = 0;
+  for (; k + 9 <= n; k += 8) {
+    std::uint64_t here;
+    std::uint64_t next;
+    std::memcpy(&here, p + k, 8);
+    std::memcpy(&next, p + k + 1, 8);
+    const std::uint64_t x = (here ^ kBlanks) | (next ^ kBlanks);
+    if (((x - kOnes) & ~x & kHighs) != 0) return true;  // a zero byte in x
+  }
+  for (; k + 1 < n; ++k) {
+    if (p[k] == kBlank && p[k + 1] == kBlank) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::size_t FoldInto(const std::array<std::uint8_t, 256>& map, bool collapse_blanks,
                      std::string_view s, std::uint8_t* out) {
   const std::size_t n = std::min(s.size(), FoldedText::kCapacity);
-  if (!collapse_blanks) {
-    for (std::size_t k = 0; k < n; ++k) out[k] = map[static_cast<std::uint8_t>(s[k])];
-    return n;
+  const auto* in = reinterpret_cast<const std::uint8_t*>(s.data());
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const std::uint8_t c0 = map[in[k]];
+    const std::uint8_t c1 = map[in[k + 1]];
+    const std::uint8_t c2 = map[in[k + 2]];
+    const std::uint8_t c3 = map[in[k + 3]];
+    out[k] = c0;
+    out[k + 1] = c1;
+    out[k + 2] = c2;
+    out[k + 3] = c3;
   }
-  // Most texts have no blank to remove: map them in one pass that only notes
-  // whether a blank follows a blank (or the start), and tidy only the others.
-  bool untidy = false;
-  bool after_blank = true;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::uint8_t c = map[static_cast<std::uint8_t>(s[k])];
-    const bool blank = c == kBlank;
-    out[k] = c;
-    untidy |= blank && after_blank;
-    after_blank = blank;
-  }
-  if (!untidy && !(n > 0 && after_blank)) return n;
+  for (; k < n; ++k) out[k] = map[in[k]];
+  // Most texts have no blank to remove: they are only looked at, and only
+  // the others are tidied.
+  if (!collapse_blanks || n == 0) return n;
+  if (out[0] != kBlank && out[n - 1] != kBlank && !HasBlankPair(out, n)) return n;
   // Every byte is written; a blank after a blank (or at the start) is then
   // overwritten by the next one. No branch per byte.
   std::size_t len = 0;
-  after_blank = true;
-  for (std::size_t k = 0; k < n; ++k) {
+  bool after_blank = true;
+  for (k = 0; k < n; ++k) {
     const std::uint8_t c = out[k];
     const bool blank = c == kBlank;
     out[len] = c;

@@ -18,20 +18,38 @@ Text255 ReadSearchText(Tui& ui, std::string_view prompt) {
   return EditLine(ui, Text255(), 1, EditLineOptions{}).text;
 }
 
+// The search texts, each prepared once for all the cards it is matched with.
+struct SearchPatterns {
+  SearchPatterns(const Matcher& m, std::string_view question_text, std::string_view answer_text)
+      : question(PreparePattern(m, question_text, true)),
+        answer(PreparePattern(m, answer_text, true)),
+        by_question(!question_text.empty()),
+        by_answer(!answer_text.empty()) {}
+  PreparedPattern question;
+  PreparedPattern answer;
+  bool by_question;
+  bool by_answer;
+};
+
+Card* SearchStack(const SearchPatterns& p, const Stack& stack) {
+  return FindInStack(stack, [&p](const Card& card) {
+    return (p.by_question && MatchesPrepared(p.question, HeapTextView(card.question))) ||
+           (p.by_answer && MatchesPrepared(p.answer, HeapTextView(card.answer)));
+  });
+}
+
 }  // namespace
 
 Card* SearchStack(const Matcher& m, std::string_view question, std::string_view answer,
                   const Stack& stack) {
-  return FindInStack(stack, [&](const Card& card) {
-    return (!question.empty() && MatchesPattern(m, question, HeapTextView(card.question), true)) ||
-           (!answer.empty() && MatchesPattern(m, answer, HeapTextView(card.answer), true));
-  });
+  return SearchStack(SearchPatterns(m, question, answer), stack);
 }
 
 std::optional<FoundCard> FindCard(const Matcher& m, CardIndex& index, std::string_view question,
                                   std::string_view answer) {
+  const SearchPatterns patterns(m, question, answer);
   for (int s = 0; s < kSearchedStacks; ++s) {
-    if (Card* card = SearchStack(m, question, answer, *index.stacks[s])) {
+    if (Card* card = SearchStack(patterns, *index.stacks[s])) {
       index.current_stack = s;
       return FoundCard{card, s};
     }

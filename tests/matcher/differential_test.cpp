@@ -63,26 +63,37 @@ struct Tally {
 };
 
 // Compares both matchers on one pair; also checks that the work stays within
-// what the memo allows. After a few failures the rest is skipped.
+// what the memo allows, that the pattern prepared once (for the exhaustive
+// tests, once for all its texts) gives the same result, and that the
+// shortcuts agree with the search on the texts as typed too. After a few
+// failures the rest is skipped.
 void Compare(const Matcher& m, const std::string& pattern, const std::string& text,
-             test::ReferenceMatcher& reference, Tally& tally) {
+             test::ReferenceMatcher& reference, Tally& tally,
+             const PreparedPattern* prepared = nullptr) {
   if (tally.failures >= 5) return;
   ++tally.pairs;
   MatchCounts counts;
   const bool fast = MatchesPatternCounted(m, pattern, text, true, counts);
   const bool searched = MatchesPatternSearched(m, pattern, text, true);
+  const bool as_prepared = prepared != nullptr
+                               ? MatchesPrepared(*prepared, text)
+                               : MatchesPrepared(PreparePattern(m, pattern, true), text);
+  const bool unfolded_agree =
+      MatchesPattern(m, pattern, text, false) == MatchesPatternSearched(m, pattern, text, false);
   const std::uint64_t n = std::min<std::size_t>(pattern.size(), 255);
   const std::uint64_t len = std::min<std::size_t>(text.size(), 255);
   const test::Verdict expected = reference.Matches(pattern, text, true);
   const bool agrees =
       expected == test::Verdict::kGaveUp || fast == (expected == test::Verdict::kMatch);
   const bool bounded = counts.steps <= 3 * (n + 1) * (len + 3) && counts.unmemoised == 0;
-  if (!agrees || fast != searched || !bounded) {
+  if (!agrees || fast != searched || !bounded || as_prepared != fast || !unfolded_agree) {
     ++tally.failures;
     ADD_FAILURE() << "pattern \"" << pattern << "\" text \"" << text
                   << "\": " << (agrees ? "" : "results differ; ")
-                  << (fast == searched ? "" : "the search differs; ") << counts.steps << " steps, "
-                  << counts.unmemoised << " unmemoised";
+                  << (fast == searched ? "" : "the search differs; ")
+                  << (as_prepared == fast ? "" : "the prepared pattern differs; ")
+                  << (unfolded_agree ? "" : "unfolded, the search differs; ") << counts.steps
+                  << " steps, " << counts.unmemoised << " unmemoised";
   }
   tally.skipped += expected == test::Verdict::kGaveUp;
   tally.matches += fast;
@@ -98,8 +109,10 @@ TEST(Differential, GroupsAndNegationExhaustively) {
   test::ReferenceMatcher reference(m, kStepLimit);
   Tally tally;
   ForEachString("AB*();\\!&", 5 - kShorter, [&](const std::string& pattern) {
-    ForEachString("AB", 3,
-                  [&](const std::string& text) { Compare(m, pattern, text, reference, tally); });
+    const PreparedPattern prepared = PreparePattern(m, pattern, true);
+    ForEachString("AB", 3, [&](const std::string& text) {
+      Compare(m, pattern, text, reference, tally, &prepared);
+    });
   });
   Report("groups", tally);
   EXPECT_EQ(tally.skipped, 0);
@@ -110,8 +123,10 @@ TEST(Differential, GapsAbbreviationsAndRangesExhaustively) {
   test::ReferenceMatcher reference(m, kStepLimit);
   Tally tally;
   ForEachString("A-*1 .^(;)\\", 4 - kShorter, [&](const std::string& pattern) {
-    ForEachString("AB-", 3,
-                  [&](const std::string& text) { Compare(m, pattern, text, reference, tally); });
+    const PreparedPattern prepared = PreparePattern(m, pattern, true);
+    ForEachString("AB-", 3, [&](const std::string& text) {
+      Compare(m, pattern, text, reference, tally, &prepared);
+    });
   });
   Report("gaps", tally);
   EXPECT_EQ(tally.skipped, 0);
@@ -122,8 +137,10 @@ TEST(Differential, StartupConfigurationExhaustively) {
   test::ReferenceMatcher reference(m, kStepLimit);
   Tally tally;
   ForEachString("a *1.;(\\&", 4 - kShorter, [&](const std::string& pattern) {
-    ForEachString("ab .", 3,
-                  [&](const std::string& text) { Compare(m, pattern, text, reference, tally); });
+    const PreparedPattern prepared = PreparePattern(m, pattern, true);
+    ForEachString("ab .", 3, [&](const std::string& text) {
+      Compare(m, pattern, text, reference, tally, &prepared);
+    });
   });
   Report("start-up", tally);
   EXPECT_EQ(tally.skipped, 0);
@@ -147,8 +164,10 @@ TEST(Differential, StarRunsBesideTheRestExhaustively) {
     for (const std::string_view place : places) {
       const std::size_t at = place.find('@');
       pattern.assign(place.substr(0, at)).append(run).append(place.substr(at + 1));
-      ForEachString("AB-", 4,
-                    [&](const std::string& text) { Compare(m, pattern, text, reference, tally); });
+      const PreparedPattern prepared = PreparePattern(m, pattern, true);
+      ForEachString("AB-", 4, [&](const std::string& text) {
+        Compare(m, pattern, text, reference, tally, &prepared);
+      });
     }
   });
   Report("star runs", tally);

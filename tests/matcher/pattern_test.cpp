@@ -212,6 +212,18 @@ const Case kCases[] = {
     // segment is not the only one to try.
     {"*a*!1", "aa", X, true},
     {"*a*!1", "ab", X, false},
+    // Stars and any-characters: the any-characters need their length of
+    // text, and a segment that mixes them with letters its place.
+    {"*1*1*1", "ab", S, false},
+    {"*1*1*1", "abc", S, true},
+    {"*1*1*1x", "abcx", S, true},
+    {"*1*1*1x", "abx", S, false},
+    {"*1*1a*1", "xxab", S, true},
+    {"*1*1a*1", "xab", S, false},
+    {"*1**1*.", "ab-", S, false},
+    {"*1**1*.", "ab-c", S, true},
+    {"*1*1 a", "xy a", S, true},
+    {"*1*1 a", "x a", S, false},
     // A run that starts beyond the end of the text.
     {"\\(abc)* ", "x", S, true},
     {"\\(abc)* ", "xyzw", S, false},
@@ -235,6 +247,31 @@ TEST(MatchesPattern, ReferenceAgreesOnTheCases) {
     EXPECT_EQ(reference.Matches(c.pattern, c.text, true),
               c.matches ? test::Verdict::kMatch : test::Verdict::kNoMatch)
         << Describe(c);
+  }
+}
+
+// A search prepares its pattern once and matches it with every text.
+TEST(MatchesPattern, APreparedPatternServesManyTexts) {
+  const Matcher& m = Tables(S);
+  const PreparedPattern word = PreparePattern(m, "to l. *", true);
+  const PreparedPattern stars = PreparePattern(m, "*1*house*", true);
+  const PreparedPattern typed = PreparePattern(m, "House*", false);
+  const struct {
+    const char* text;
+    bool word;
+    bool stars;
+    bool typed;
+  } kTexts[] = {
+      {"to look up", true, false, false}, {"To  Look  around", true, false, false},
+      {"the houses", false, true, false}, {"House", false, false, true},
+      {"a house", false, true, false},    {"to l", false, false, false},
+      {"", false, false, false},
+  };
+  for (const auto& t : kTexts) {
+    EXPECT_EQ(MatchesPrepared(word, t.text), t.word) << t.text;
+    EXPECT_EQ(MatchesPrepared(stars, t.text), t.stars) << t.text;
+    EXPECT_EQ(MatchesPrepared(typed, t.text), t.typed) << t.text;
+    EXPECT_EQ(MatchesPattern(m, "*1*house*", t.text, true), t.stars) << t.text;
   }
 }
 
