@@ -61,6 +61,9 @@ bool EndWithoutSaving(Tui& ui, const Text255& why) {
     if (saved.failure)
       throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index_files, *saved.failure)};
     std::string report;
+    if (!saved.set_aside.empty()) {
+      report = "KIV: " + Cp437ToUtf8(SetAsideMessage(p.index_files.name.view(), saved.set_aside));
+    }
     for (int n = 0; n < kStackCount; ++n) {
       if (saved.beside[n].empty()) continue;
       if (!report.empty()) report += '\n';

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "platform/file_replacement.h"
 #include "platform/text_file.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/session.h"
@@ -158,6 +159,29 @@ TEST_F(ShellTest, AHangUpNeverReplacesAFileChangedElsewhereAndKeepsItsVersionBes
                           "Sitzung steht in " +
                           File(0) + ".orig.");
   EXPECT_EQ(dir.Names().size(), 8u);  // the other six saved as usual
+}
+
+TEST_F(ShellTest, ARecordPlantedWhileTheIndexIsOpenIsSetAsideAtAHangUpAndNamed) {
+  WriteBytes(File(0), "Hund\tdog\t\r\n");
+  TempFolder home;
+  WriteBytes(home / "thesis.tex", "thesis");
+  WriteBytes(dir / "x", "planted");
+  bool planted = false;
+  s.files.before_step = [&](FileStep step) {
+    if (step != FileStep::kRead || planted) return;
+    planted = true;
+    WriteBytes(dir / "dp.kiv-save", RecordBytes({{dir / "x", home / "thesis.tex"}}));
+  };
+  TypeIndexName().Type("0");
+  s.terminal.PushSignal(SIGHUP);
+  EXPECT_EQ(Run(), 128 + SIGHUP);
+  EXPECT_TRUE(planted);
+  EXPECT_EQ(s.report,
+            "KIV: Die Datei dp.kiv-save nennt nicht nur Dateien der Kartei und wurde nicht "
+            "ausgef\xC3\xBChrt; sie hei\xC3\x9F"
+            "t jetzt dp.kiv-save.bad.");
+  EXPECT_EQ(ReadBytes(home / "thesis.tex"), "thesis");
+  EXPECT_EQ(ReadBytes(File(0)), "Hund\tdog\t\r\n");
 }
 
 TEST_F(ShellTest, AShutdownInTheMiddleOfASaveSavesAgainWithoutDialogs) {
