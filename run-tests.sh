@@ -9,11 +9,11 @@ cd "$(dirname "$0")"
 
 # What the trainer needs (as in run-demo.sh), then what only the tests need:
 # the test libraries, tmux, groff for the manual page, dpkg-dev, file and
-# lintian for the Debian package; and the dictionary that the benchmarks in
-# bench/ read.
+# lintian for the Debian package, xmllint for the statistics picture; and the
+# dictionary that the benchmarks in bench/ read.
 .ci/install-packages cmake ninja-build g++ pkg-config libncurses-dev \
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-  tmux groff-base dpkg-dev file lintian trans-de-en
+  tmux groff-base dpkg-dev file lintian libxml2-utils trans-de-en
 
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

@@ -1,7 +1,9 @@
 #include "platform/terminal_profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -84,17 +86,20 @@ std::optional<ColourMode> AskedColours(const char* value) {
   return std::nullopt;
 }
 
-// As ncurses reads ESCDELAY: milliseconds, decimal. What is not a number
-// leaves the default; more than ten seconds counts as ten.
+// As ncurses reads ESCDELAY: milliseconds, the whole value one number as C
+// writes it (leading blanks, a sign, 0x for hexadecimal, 0 for octal). What
+// is not such a number, or is negative or too large for an int, leaves the
+// default; more than ten seconds counts as ten.
 int EscapeDelay(const char* value) {
-  constexpr int kLongest = 10'000;
-  if (value == nullptr || *value == '\0') return kDefaultEscapeDelayMs;
-  int ms = 0;
-  for (const char* c = value; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return kDefaultEscapeDelayMs;
-    ms = std::min(kLongest, ms * 10 + (*c - '0'));
-  }
-  return ms;
+  constexpr long kLongest = 10'000;
+  if (value == nullptr) return kDefaultEscapeDelayMs;
+  char* end = nullptr;
+  errno = 0;
+  const long ms = std::strtol(value, &end, 0);
+  if (end == value || *end != '\0' || errno == ERANGE || ms < 0 ||
+      ms > std::numeric_limits<int>::max())
+    return kDefaultEscapeDelayMs;
+  return static_cast<int>(std::min(kLongest, ms));
 }
 
 }  // namespace

@@ -1,0 +1,523 @@
+#include "cards/history.h"
+
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kOutcomeNames = {"exact", "near-then-exact", "accepted",
+                                                           "given-up"};
+constexpr std::array<std::string_view, 3> kRemarkNames = {"-", "remark-yes", "remark-no"};
+constexpr std::string_view kDrillKind = "drill";
+constexpr std::string_view kSaveKind = "save";
+constexpr char kSaveField[] = "save\t";
+constexpr char kTab = '\t';
+// Lines are read in parts of this size; a longer line is no history line.
+constexpr std::size_t kReadChunk = 256 * 1024;
+// Room after the last byte read: a line's fields are read a word at a time.
+constexpr std::size_t kSlack = 64;
+// More digits than a stack size can have.
+constexpr std::size_t kMaxSizeDigits = 18;
+
+void AppendTime(std::string& out, const LocalTime& t) {
+  const int offset = t.utc_offset_minutes < 0 ? -t.utc_offset_minutes : t.utc_offset_minutes;
+  std::array<char, 48> text{};
+  const int n = std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
+                              t.year, t.month, t.day, t.hour, t.minute, t.second,
+                              t.utc_offset_minutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  out.append(text.data(), static_cast<std::size_t>(n));
+}
+
+// Eight bytes as one word, the first in the lowest byte.
+std::uint64_t Load(const char* p) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// A pattern of eight bytes: 'd' for a digit, any other byte for itself,
+// '?' for a byte looked at elsewhere.
+struct WordShape {
+  std::uint64_t digits = 0;  // 0xFF where a digit goes
+  std::uint64_t fixed = 0;   // 0xFF where a literal byte goes
+  std::uint64_t literal = 0;
+};
+
+constexpr WordShape Shape(std::string_view pattern) {
+  WordShape s;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const std::uint64_t byte = std::uint64_t{0xFF} << (8 * i);
+    if (pattern[i] == 'd') {
+      s.digits |= byte;
+    } else if (pattern[i] != '?') {
+      s.fixed |= byte;
+      s.literal |= std::uint64_t{static_cast<unsigned char>(pattern[i])} << (8 * i);
+    }
+  }
+  return s;
+}
+
+// True when the word has the shape: a byte is a digit when its high
+// nibble is 3 and its low nibble plus 6 stays below 16.
+constexpr bool Fits(std::uint64_t w, const WordShape& s) {
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+  constexpr std::uint64_t kLow = 0x0F0F0F0F0F0F0F0F;
+  constexpr std::uint64_t kThrees = 0x3030303030303030;
+  constexpr std::uint64_t kSixes = 0x0606060606060606;
+  constexpr std::uint64_t kSixteens = 0x1010101010101010;
+  return (w & s.fixed) == s.literal && (w & s.digits & kHigh) == (kThrees & s.digits) &&
+         ((((w & s.digits & kLow) + (kSixes & s.digits)) & kSixteens & s.digits) == 0);
+}
+
+constexpr WordShape kDateShape = Shape("dddd-dd-");     // bytes 0..7
+constexpr WordShape kDayShape = Shape("ddTdd:dd");      // bytes 8..15
+constexpr WordShape kSecondsShape = Shape(":dd?dd:d");  // bytes 16..23
+static_assert(Fits(0x2D38302D36323032, kDateShape));    // "2026-08-"
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+int Digit(const char* p) {
+  return *p - '0';
+}
+int TwoDigits(const char* p) {
+  return 10 * Digit(p) + Digit(p + 1);
+}
+
+constexpr int DaysInMonth(int year, int month) {
+  constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
+
+// The time at the start of the line: "YYYY-MM-DDTHH:MM:SS" and "+HH:MM",
+// "-HH:MM" or "Z". Gives the length taken, 0 when there is no such time.
+std::size_t ReadTime(const char* p, std::size_t size, LocalTime& t, int& day) {
+  constexpr std::size_t kBase = 19;
+  constexpr std::size_t kWithOffset = 25;
+  if (size < kBase + 1) return 0;
+  const bool zulu = p[kBase] == 'Z';
+  // The shape of the seconds takes the offset's bytes too.
+  if (!zulu && size < kWithOffset) return 0;
+  if (!Fits(Load(p), kDateShape) || !Fits(Load(p + 8), kDayShape)) return 0;
+  if (!zulu && (!Fits(Load(p + 16), kSecondsShape) || (p[kBase] != '+' && p[kBase] != '-') ||
+                p[22] != ':')) {
+    return 0;
+  }
+  if (zulu && (p[16] != ':' || !IsDigit(p[17]) || !IsDigit(p[18]))) return 0;
+  t.year = 100 * TwoDigits(p) + TwoDigits(p + 2);
+  t.month = TwoDigits(p + 5);
+  t.day = TwoDigits(p + 8);
+  t.hour = TwoDigits(p + 11);
+  t.minute = TwoDigits(p + 14);
+  t.second = TwoDigits(p + 17);
+  if (t.year == 0 || t.month < 1 || t.month > 12 || t.day < 1 ||
+      t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 60) {
+    return 0;
+  }
+  day = DayNumber(t.year, t.month, t.day);
+  if (zulu) {
+    t.utc_offset_minutes = 0;
+    return kBase + 1;
+  }
+  const int minutes = TwoDigits(p + 23);
+  if (minutes > 59) return 0;
+  t.utc_offset_minutes = (p[kBase] == '-' ? -1 : 1) * (60 * TwoDigits(p + 20) + minutes);
+  return kWithOffset;
+}
+
+// The time of the line before, in the trainer's form with an offset: a
+// learner's lines come many to the minute, so that mostly only the seconds
+// are new. Its date, hour and minute as two words, its offset as the word
+// at byte 17 without the seconds, and what they mean.
+struct TimeMemo {
+  bool valid = false;
+  std::uint64_t head = 0;
+  std::uint64_t middle = 0;
+  std::uint64_t offset = 0;
+  LocalTime time;
+  int day = 0;
+};
+
+// The 25 bytes of the trainer's time at p; false for any other form.
+bool WrittenTime(const char* p, TimeMemo& memo, LocalTime& t, int& day) {
+  constexpr std::uint64_t kWithoutSeconds = ~std::uint64_t{0xFFFF};
+  const std::uint64_t head = Load(p);
+  const std::uint64_t middle = Load(p + 8);
+  const std::uint64_t offset = Load(p + 17) & kWithoutSeconds;
+  if (memo.valid && head == memo.head && middle == memo.middle && offset == memo.offset &&
+      p[16] == ':' && IsDigit(p[17]) && IsDigit(p[18]) && TwoDigits(p + 17) <= 60) {
+    t = memo.time;
+    t.second = TwoDigits(p + 17);
+    day = memo.day;
+    return true;
+  }
+  if (p[19] == 'Z' || ReadTime(p, 25, t, day) != 25) return false;
+  memo = {true, head, middle, offset, t, day};
+  return true;
+}
+
+// The field's word and its TAB at p, within end.
+template <std::size_t N>
+bool Takes(const char*& p, const char* end, const char (&field)[N]) {
+  constexpr std::size_t kLength = N - 1;
+  if (static_cast<std::size_t>(end - p) < kLength || std::memcmp(p, field, kLength) != 0) {
+    return false;
+  }
+  p += kLength;
+  return true;
+}
+
+// A stack size, then a TAB or, for the last one, the line's end.
+bool TakesSize(const char*& p, const char* end, bool last, Count& size) {
+  const char* const start = p;
+  size = 0;
+  while (p != end && IsDigit(*p)) {
+    size = size * 10 + (*p - '0');
+    ++p;
+  }
+  const auto digits = static_cast<std::size_t>(p - start);
+  if (digits == 0 || digits > kMaxSizeDigits) return false;
+  if (last) return p == end;
+  if (p == end || *p != kTab) return false;
+  ++p;
+  return true;
+}
+
+// Up to eight bytes of a text as a word, the first in the lowest byte.
+template <std::size_t N>
+constexpr std::uint64_t Packed(const char (&text)[N]) {
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i + 1 < N && i < 8; ++i) {
+    w |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  }
+  return w;
+}
+
+// A field's word and its TAB as up to sixteen bytes to compare, two words
+// with their masks, its length and the value it stands for; the default
+// one never matches.
+struct FieldForm {
+  std::uint64_t first = 1;
+  std::uint64_t first_mask = 0;
+  std::uint64_t second = 0;
+  std::uint64_t second_mask = 0;
+  std::uint8_t length = 0;
+  std::uint8_t value = 0;
+};
+
+template <std::size_t N>
+constexpr FieldForm Form(const char (&field)[N], std::uint8_t value) {
+  constexpr std::size_t kLength = N - 1;
+  static_assert(kLength <= 16);
+  FieldForm f;
+  f.first = 0;
+  for (std::size_t i = 0; i < kLength; ++i) {
+    const std::uint64_t byte = static_cast<unsigned char>(field[i]);
+    const unsigned shift = 8 * static_cast<unsigned>(i % 8);
+    (i < 8 ? f.first : f.second) |= byte << shift;
+    (i < 8 ? f.first_mask : f.second_mask) |= std::uint64_t{0xFF} << shift;
+  }
+  f.length = static_cast<std::uint8_t>(kLength);
+  f.value = value;
+  return f;
+}
+
+// The forms by the byte that tells them apart: an outcome's first letter,
+// a remark answer's first byte or, after "remark-", its eighth.
+using FormTable = std::array<FieldForm, 256>;
+
+constexpr FormTable kOutcomeForms = [] {
+  FormTable t{};
+  t['e'] = Form("exact\t", static_cast<std::uint8_t>(DrillOutcome::kExact));
+  t['n'] = Form("near-then-exact\t", static_cast<std::uint8_t>(DrillOutcome::kNearThenExact));
+  t['a'] = Form("accepted\t", static_cast<std::uint8_t>(DrillOutcome::kAccepted));
+  t['g'] = Form("given-up\t", static_cast<std::uint8_t>(DrillOutcome::kGivenUp));
+  return t;
+}();
+
+constexpr FormTable kRemarkForms = [] {
+  FormTable t{};
+  t['-'] = Form("-\t", static_cast<std::uint8_t>(RemarkAnswer::kNotAsked));
+  t['y'] = Form("remark-yes\t", static_cast<std::uint8_t>(RemarkAnswer::kYes));
+  t['n'] = Form("remark-no\t", static_cast<std::uint8_t>(RemarkAnswer::kNo));
+  return t;
+}();
+
+constexpr std::uint64_t kDrillWord = Packed("\tdrill\t");
+constexpr std::uint64_t kSevenBytes = 0xFFFFFFFFFFFFFF;
+
+// True, and p past it, when the field at p has the form; without a branch
+// on which form it is, since drills come in any order.
+bool TakesForm(const char*& p, const FieldForm& f) {
+  const bool first = (Load(p) & f.first_mask) == f.first;
+  const bool second = (Load(p + 8) & f.second_mask) == f.second;
+  p += f.length;
+  return first && second;
+}
+
+// A stack digit: 0..6, or 255 for another byte.
+unsigned StackDigit(char c) {
+  const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+  return d < kStackCount ? d : 255;
+}
+
+// The fields after the time of a drill line as the trainer writes them,
+// "drill", stack, outcome, remark answer, stack, each with its TAB, read a
+// word at a time; `from` is the TAB after the time. The line's buffer has
+// room to read two words beyond any byte of the line. Gives the question's
+// start, or nullptr when the line has another form.
+const char* DrillFields(const char* from, const char* end, HistoryLine& h) {
+  if (end - from < 19 || (Load(from) & kSevenBytes) != (kDrillWord & kSevenBytes)) {
+    return nullptr;
+  }
+  const char* p = from + 7;
+  const unsigned stack = StackDigit(p[0]);
+  bool fits = stack != 255 && p[1] == kTab;
+  p += 2;
+  const FieldForm& outcome = kOutcomeForms[static_cast<unsigned char>(*p)];
+  fits &= TakesForm(p, outcome);
+  const unsigned char remark_key = static_cast<unsigned char>(*p == 'r' ? p[7] : *p);
+  const FieldForm& remark = kRemarkForms[remark_key];
+  fits &= TakesForm(p, remark);
+  if (!fits || end - p < 2) return nullptr;
+  const unsigned to = StackDigit(p[0]);
+  if (to == 255 || p[1] != kTab) return nullptr;
+  h.stack = static_cast<int>(stack);
+  h.outcome = static_cast<DrillOutcome>(outcome.value);
+  h.remark = static_cast<RemarkAnswer>(remark.value);
+  h.to = static_cast<int>(to);
+  return p + 2;
+}
+
+// The line (without its LF) into h; false when it is no history line. The
+// buffer that holds the line has room to read a word beyond its end.
+bool ReadLine(std::string_view line, HistoryLine& h) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  const std::size_t time = ReadTime(p, line.size(), h.time, h.day);
+  if (time == 0 || time == line.size() || p[time] != kTab) return false;
+  if (const char* question = DrillFields(p + time, end, h)) {
+    h.kind = HistoryLine::kDrill;
+    // The question counts for nothing: what is no glyph in it is replaced
+    // when it is shown.
+    h.question = std::string_view(question, static_cast<std::size_t>(end - question));
+    return true;
+  }
+  p += time + 1;
+  if (!Takes(p, end, kSaveField)) return false;
+  h.kind = HistoryLine::kSave;
+  for (int n = 0; n < kStackCount; ++n) {
+    if (!TakesSize(p, end, n == kStackCount - 1, h.sizes[n])) return false;
+  }
+  return true;
+}
+
+// The LF at or after p, which is known to come; read a word at a time.
+const char* FindLineEnd(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x8080808080808080;
+  for (;; p += 8) {
+    const std::uint64_t w = Load(p) ^ (kOnes * '\n');
+    // The lowest byte set is the first that was an LF.
+    if (const std::uint64_t zero = (w - kOnes) & ~w & kTops) {
+      return p + std::countr_zero(zero) / 8;
+    }
+  }
+}
+
+// A drill line at p as the trainer writes it, with an LF at or before
+// limit: read without looking for its end first. Gives where the next line
+// begins, or nullptr for any other line, which ReadLine then reads.
+const char* WrittenDrillLine(const char* p, const char* limit, TimeMemo& memo, HistoryLine& h) {
+  constexpr std::ptrdiff_t kTime = 25;
+  if (limit - p <= kTime || !WrittenTime(p, memo, h.time, h.day)) return nullptr;
+  const char* const question = DrillFields(p + kTime, limit, h);
+  if (question == nullptr) return nullptr;
+  // None of the fields so far holds an LF, which is none of the bytes
+  // they were compared with.
+  const char* const lf = FindLineEnd(question);
+  h.kind = HistoryLine::kDrill;
+  h.question = std::string_view(question, static_cast<std::size_t>(lf - question));
+  if (!h.question.empty() && h.question.back() == '\r') h.question.remove_suffix(1);
+  return lf + 1;
+}
+
+}  // namespace
+
+std::string HistoryFileName(std::string_view index_name) {
+  return std::string(index_name) + ".kiv-history";
+}
+
+void AppendDrillLine(std::string& out, const DrillRecord& drill) {
+  AppendTime(out, drill.time);
+  out += kTab;
+  out += kDrillKind;
+  out += kTab;
+  out += static_cast<char>('0' + drill.stack);
+  out += kTab;
+  out += kOutcomeNames[static_cast<std::size_t>(drill.outcome)];
+  out += kTab;
+  out += kRemarkNames[static_cast<std::size_t>(drill.remark)];
+  out += kTab;
+  out += static_cast<char>('0' + drill.to);
+  out += kTab;
+  out += Cp437ToUtf8(drill.question);
+  out += '\n';
+}
+
+void AppendSaveLine(std::string& out, const LocalTime& time, const StackSizes& sizes) {
+  AppendTime(out, time);
+  out += kTab;
+  out += kSaveKind;
+  for (const Count size : sizes) {
+    out += kTab;
+    out += std::to_string(size);
+  }
+  out += '\n';
+}
+
+int DayNumber(int year, int month, int day) {
+  // The days before the date, counted in eras of 400 years from March of
+  // the year 0, so that the leap day ends a year.
+  const int y = month <= 2 ? year - 1 : year;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int year_of_era = y - era * 400;
+  const int day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+std::string DateText(int day) {
+  const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
+  std::array<char, 32> text{};
+  const int n = std::snprintf(text.data(), text.size(), "%04d-%02u-%02u", int(date.year()),
+                              unsigned(date.month()), unsigned(date.day()));
+  return {text.data(), static_cast<std::size_t>(n)};
+}
+
+std::optional<HistoryLine> ParseHistoryLine(std::string_view line) {
+  // The reader's buffer has room beyond the line; so has this copy.
+  std::string copy(line);
+  copy.append(kSlack, '\0');
+  HistoryLine h;
+  if (!ReadLine(std::string_view(copy).substr(0, line.size()), h)) return std::nullopt;
+  // The question is a part of the line given.
+  if (h.kind == HistoryLine::kDrill)
+    h.question =
+        line.substr(static_cast<std::size_t>(h.question.data() - copy.data()), h.question.size());
+  return h;
+}
+
+HistoryReadReport ReadHistory(FileSystem& fs, const std::string& path,
+                              const std::function<void(const HistoryLine&)>& take) {
+  HistoryReadReport report;
+  const FileInfo info = fs.Stat(path);
+  if (!info.exists) return report;
+  report.found = true;
+  FileSystem::Handle handle = -1;
+  if (const int e = fs.OpenForReading(path, handle)) {
+    report.error = e;
+    return report;
+  }
+  std::vector<char> buffer(kReadChunk + kSlack);
+  std::size_t filled = 0;  // bytes in the buffer: the start of a line, then what was read
+  bool overlong = false;   // the line under way did not fit the buffer
+  HistoryLine line;
+  TimeMemo memo;
+  for (;;) {
+    std::size_t got = 0;
+    if (const int e = fs.Read(handle, buffer.data() + filled, kReadChunk - filled, got)) {
+      report.error = e;
+      break;
+    }
+    if (got == 0) {
+      // A last line without its LF was cut off while it was written.
+      if (filled > 0 || overlong) ++report.skipped;
+      break;
+    }
+    const char* const base = buffer.data();
+    const char* const first_new = base + filled;
+    filled += got;
+    // The lines up to the last LF read are whole.
+    const char* last = base + filled;
+    while (last != first_new && last[-1] != '\n') --last;
+    if (last == first_new) {
+      if (filled == kReadChunk) {
+        overlong = true;
+        filled = 0;
+      }
+      continue;
+    }
+    const char* const limit = last - 1;  // the last LF
+    const char* p = base;
+    while (p <= limit) {
+      if (!overlong) {
+        if (const char* next = WrittenDrillLine(p, limit, memo, line)) {
+          take(line);
+          ++report.taken;
+          p = next;
+          continue;
+        }
+      }
+      const char* const lf =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p) + 1));
+      const std::string_view text(p, static_cast<std::size_t>(lf - p));
+      p = lf + 1;
+      if (overlong) {
+        ++report.skipped;
+        overlong = false;
+      } else if (!text.empty() && text != "\r") {
+        if (ReadLine(text, line)) {
+          take(line);
+          ++report.taken;
+        } else {
+          ++report.skipped;
+        }
+      }
+    }
+    filled = static_cast<std::size_t>(base + filled - p);
+    std::memmove(buffer.data(), p, filled);
+  }
+  fs.Close(handle);
+  return report;
+}
+
+void AddDrill(PendingHistory& pending, const DrillRecord& drill) {
+  AppendDrillLine(pending.lines, drill);
+}
+
+int PrepareHistory(FileSystem& fs, std::string_view index_name, bool& made) {
+  made = false;
+  const std::string path = Cp437ToUtf8(HistoryFileName(index_name));
+  if (fs.Stat(path).exists) return 0;
+  FileSystem::Handle handle = -1;
+  if (const int e = fs.CreateNew(path, handle)) return e;
+  made = true;
+  return fs.Close(handle);
+}
+
+int AppendHistory(FileSystem& fs, std::string_view index_name, bool made, PendingHistory& pending,
+                  const LocalTime& saved, const StackSizes& sizes) {
+  const std::string path = Cp437ToUtf8(HistoryFileName(index_name));
+  FileSystem::Handle handle = -1;
+  if (const int e = fs.OpenForAppending(path, handle)) return e;
+  std::string text = made ? std::string() : std::string("\n");
+  text += pending.lines;
+  pending.lines.clear();
+  AppendSaveLine(text, saved, sizes);
+  int error = fs.Write(handle, text.data(), text.size());
+  if (error == 0) error = fs.Sync(handle);
+  const int closed = fs.Close(handle);
+  return error != 0 ? error : closed;
+}
+
+}  // namespace kiv

@@ -1,0 +1,110 @@
+#include "cards/history_summary.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace kiv {
+
+struct HistorySummariser::State {
+  int today = 0;
+  std::map<int, HistoryDay> days;
+  HistoryDay* last = nullptr;  // the day of the line before: lines come mostly in order
+  std::vector<GivenUpQuestion> given_up;
+  std::unordered_map<std::string, std::size_t> given_up_at;
+
+  HistoryDay& Day(int day) {
+    if (last == nullptr || last->day != day) {
+      last = &days.try_emplace(day).first->second;
+      last->day = day;
+    }
+    return *last;
+  }
+};
+
+HistorySummariser::HistorySummariser(int today) : state_(std::make_unique<State>()) {
+  state_->today = today;
+}
+
+HistorySummariser::~HistorySummariser() = default;
+
+void HistorySummariser::Take(const HistoryLine& line) {
+  State& s = *state_;
+  HistoryDay& day = s.Day(line.day);
+  if (line.kind == HistoryLine::kSave) {
+    day.saved = true;
+    day.sizes = line.sizes;
+    return;
+  }
+  // Counted without a branch on the outcome, since drills come in any order.
+  const bool given_up = line.outcome == DrillOutcome::kGivenUp;
+  ++day.drilled;
+  day.known += Climbed(line.outcome, line.remark);
+  day.not_known += given_up;
+  if (!given_up || line.day != s.today) return;
+  const auto [at, added] = s.given_up_at.try_emplace(std::string(line.question), s.given_up.size());
+  if (added) s.given_up.push_back({at->first, 0});
+  ++s.given_up[at->second].times;
+}
+
+HistorySummary HistorySummariser::Finish() {
+  HistorySummary summary;
+  summary.days.reserve(state_->days.size());
+  for (const auto& [number, day] : state_->days) summary.days.push_back(day);
+  summary.given_up_today = std::move(state_->given_up);
+  state_ = std::make_unique<State>();
+  return summary;
+}
+
+HistorySummary SummariseHistory(FileSystem& fs, const std::string& path, int today) {
+  HistorySummariser summariser(today);
+  const HistoryReadReport read =
+      ReadHistory(fs, path, [&](const HistoryLine& line) { summariser.Take(line); });
+  HistorySummary summary = summariser.Finish();
+  summary.read = read;
+  return summary;
+}
+
+namespace {
+
+// The first day after `day`.
+std::vector<HistoryDay>::const_iterator After(const HistorySummary& summary, int day) {
+  return std::upper_bound(summary.days.begin(), summary.days.end(), day,
+                          [](int d, const HistoryDay& h) { return d < h.day; });
+}
+
+}  // namespace
+
+std::optional<StackSizes> StacksAt(const HistorySummary& summary, int day) {
+  for (auto it = After(summary, day); it != summary.days.begin();) {
+    --it;
+    if (it->saved) return it->sizes;
+  }
+  return std::nullopt;
+}
+
+std::optional<StackSizes> StacksOfDay(const HistorySummary& summary, int day) {
+  if (std::optional<StackSizes> sizes = StacksAt(summary, day)) return sizes;
+  for (auto it = After(summary, day); it != summary.days.end(); ++it) {
+    if (it->saved) return it->sizes;
+  }
+  return std::nullopt;
+}
+
+int Streak(const HistorySummary& summary, int today) {
+  auto it = After(summary, today);
+  int expected = today;
+  int streak = 0;
+  while (it != summary.days.begin()) {
+    --it;
+    if (it->drilled == 0) continue;
+    // Today may still be to come.
+    if (streak == 0 && it->day == today - 1) expected = today - 1;
+    if (it->day != expected) break;
+    ++streak;
+    --expected;
+  }
+  return streak;
+}
+
+}  // namespace kiv

@@ -1,0 +1,252 @@
+#include "cards/history.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/faulty_file_system.h"
+
+namespace kiv {
+namespace {
+
+using test::FaultyFileSystem;
+using test::FileStep;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+constexpr LocalTime kEvening{2026, 12, 24, 21, 30, 5, 60};
+
+TEST(HistoryTest, DrillAndSaveLines) {
+  struct Case {
+    DrillRecord drill;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{kEvening, 3, DrillOutcome::kExact, RemarkAnswer::kNotAsked, 4, "das Haus"},
+       "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus\n"},
+      {{{2027, 1, 2, 7, 5, 0, -330},
+        0,
+        DrillOutcome::kGivenUp,
+        RemarkAnswer::kNotAsked,
+        0,
+        "gehen"},
+       "2027-01-02T07:05:00-05:30\tdrill\t0\tgiven-up\t-\t0\tgehen\n"},
+      {{kEvening, 6, DrillOutcome::kAccepted, RemarkAnswer::kYes, 6, "Wie geht's?"},
+       "2026-12-24T21:30:05+01:00\tdrill\t6\taccepted\tremark-yes\t6\tWie geht's?\n"},
+      {{kEvening, 2, DrillOutcome::kNearThenExact, RemarkAnswer::kNo, 2, "der Baum"},
+       "2026-12-24T21:30:05+01:00\tdrill\t2\tnear-then-exact\tremark-no\t2\tder Baum\n"},
+      // Code page 437 becomes its glyphs, the control range its pictures.
+      {{{2026, 6, 1, 0, 0, 59, 0},
+        1,
+        DrillOutcome::kExact,
+        RemarkAnswer::kNotAsked,
+        2,
+        "Gr\x94\xE1"
+        "e \x01\x7F"},
+       "2026-06-01T00:00:59+00:00\tdrill\t1\texact\t-\t2\tGröße ☺⌂\n"},
+      {{kEvening, 0, DrillOutcome::kGivenUp, RemarkAnswer::kNotAsked, 0, ""},
+       "2026-12-24T21:30:05+01:00\tdrill\t0\tgiven-up\t-\t0\t\n"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    AppendDrillLine(line, c.drill);
+    EXPECT_EQ(line, c.line);
+    // It reads back as it was written.
+    line.pop_back();
+    const std::optional<HistoryLine> h = ParseHistoryLine(line);
+    ASSERT_TRUE(h) << line;
+    EXPECT_EQ(h->kind, HistoryLine::kDrill);
+    EXPECT_EQ(h->time, c.drill.time);
+    EXPECT_EQ(h->day, DayNumber(c.drill.time.year, c.drill.time.month, c.drill.time.day));
+    EXPECT_EQ(h->stack, c.drill.stack);
+    EXPECT_EQ(h->outcome, c.drill.outcome);
+    EXPECT_EQ(h->remark, c.drill.remark);
+    EXPECT_EQ(h->to, c.drill.to);
+    EXPECT_EQ(h->question, c.line.substr(c.line.rfind('\t') + 1, h->question.size()));
+  }
+  std::string save;
+  AppendSaveLine(save, kEvening, {12, 30, 5, 0, 0, 0, 1234567890123});
+  EXPECT_EQ(save, "2026-12-24T21:30:05+01:00\tsave\t12\t30\t5\t0\t0\t0\t1234567890123\n");
+  save.pop_back();
+  const std::optional<HistoryLine> h = ParseHistoryLine(save);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->kind, HistoryLine::kSave);
+  EXPECT_EQ(h->sizes, (StackSizes{12, 30, 5, 0, 0, 0, 1234567890123}));
+}
+
+TEST(HistoryTest, LinesOfOtherHandsReadWhereTheyAreClear) {
+  const char* const good[] = {
+      "2026-12-24T21:30:05Z\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus\r",
+      "2024-02-29T23:59:59+14:00\tsave\t0\t0\t0\t0\t0\t0\t0",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4\tmit  Leerzeichen  ",
+      // The question counts for nothing; it is made safe where it is shown.
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4\tzwei\tFelder",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4\tSteuer\x1b[31mzeichen",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4\tkein \xFF UTF-8",
+  };
+  for (const char* line : good) EXPECT_TRUE(ParseHistoryLine(line)) << line;
+  const char* const bad[] = {
+      "",
+      "# a comment",
+      "2026-12-24 21:30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-13-24T21:30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-02-30T21:30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T24:00:00+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00 drill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tDRILL\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t7\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\tknown\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\tyes\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t44\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4",
+      "2026-12-24T21:30:05+01:00\tsave\t1\t2\t3\t4\t5\t6",
+      "2026-12-24T21:30:05+01:00\tsave\t1\t2\t3\t4\t5\t6\t7\t8",
+      "2026-12-24T21:30:05+01:00\tsave\t1\t2\t3\t4\t5\t6\t-7",
+      "2026-12-24T21:30:05+01:00\tsave\t1\t2\t3\t4\t5\t6\t1234567890123456789",
+      "2026-12-24T21:30:05+01:00\tsave\t1\t2\t\t4\t5\t6\t7",
+      "2026-12-24T21:30:05+01:00\tlunch\t1",
+  };
+  for (const char* line : bad) EXPECT_FALSE(ParseHistoryLine(line)) << line;
+}
+
+TEST(HistoryTest, DaysOfTheCalendar) {
+  struct Case {
+    int year, month, day;
+    int number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1970, 1, 1, 0, "1970-01-01"},       {1969, 12, 31, -1, "1969-12-31"},
+      {2000, 2, 29, 11016, "2000-02-29"},  {2000, 3, 1, 11017, "2000-03-01"},
+      {2026, 12, 24, 20811, "2026-12-24"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DayNumber(c.year, c.month, c.day), c.number) << c.text;
+    EXPECT_EQ(DateText(c.number), c.text);
+  }
+}
+
+struct Read {
+  HistoryReadReport report;
+  std::vector<std::string> questions;  // of the drill lines, "save" for a save
+};
+
+Read ReadFile(FileSystem& fs, const std::string& path) {
+  Read r;
+  r.report = ReadHistory(fs, path, [&](const HistoryLine& h) {
+    r.questions.emplace_back(h.kind == HistoryLine::kSave ? "save" : std::string(h.question));
+  });
+  return r;
+}
+
+std::string DrillLine(std::string_view question) {
+  std::string line;
+  AppendDrillLine(
+      line, {kEvening, 0, DrillOutcome::kExact, RemarkAnswer::kNotAsked, 1, Text255(question)});
+  return line;
+}
+
+TEST(HistoryTest, ADamagedHistoryReadsItsGoodLines) {
+  TempFolder dir;
+  FaultyFileSystem fs;
+  const std::string path = dir / "dp.kiv-history";
+  std::string save;
+  AppendSaveLine(save, kEvening, {1, 2, 3, 4, 5, 6, 7});
+  // Beyond the reader's buffer: skipped as one line.
+  const std::string overlong(300 * 1024, 'x');
+  WriteBytes(path, DrillLine("eins") + "Unsinn\n\n" + DrillLine("zwei").substr(0, 20) + "\n" +
+                       "\n" + DrillLine("drei") + save + overlong + "\n" + DrillLine("vier") +
+                       "\xFF\xFE\r\n" + DrillLine("f\x81nf") + DrillLine("sechs").substr(0, 30));
+  const Read r = ReadFile(fs, path);
+  EXPECT_EQ(r.report.error, 0);
+  EXPECT_TRUE(r.report.found);
+  EXPECT_EQ(r.questions, (std::vector<std::string>{"eins", "drei", "save", "vier", "fünf"}));
+  EXPECT_EQ(r.report.taken, 5);
+  // "Unsinn", the cut "zwei", the long line, the bytes, and the last line
+  // without its end.
+  EXPECT_EQ(r.report.skipped, 5);
+}
+
+TEST(HistoryTest, LinesAcrossTheReadersBufferAndNoFile) {
+  TempFolder dir;
+  FaultyFileSystem fs;
+  const std::string path = dir / "dp.kiv-history";
+  EXPECT_EQ(ReadFile(fs, path).report.found, false);
+  std::string text;
+  std::vector<std::string> questions;
+  for (int i = 0; i < 20000; ++i) {
+    questions.push_back("Frage " + std::to_string(i) +
+                        std::string(static_cast<std::size_t>(i % 37), 'q'));
+    text += DrillLine(questions.back());
+  }
+  WriteBytes(path, text);
+  const Read r = ReadFile(fs, path);
+  EXPECT_EQ(r.questions, questions);
+  EXPECT_EQ(r.report.skipped, 0);
+  // A read error is given back.
+  fs.FailAt(FileStep::kRead, 2, EIO);
+  EXPECT_EQ(ReadFile(fs, path).report.error, EIO);
+}
+
+TEST(HistoryTest, EachSaveAppendsItsLinesInOneWriteAndOneSync) {
+  TempFolder dir;
+  FaultyFileSystem fs;
+  const std::string index = dir / "dp";
+  PendingHistory pending;
+  AddDrill(pending, {kEvening, 0, DrillOutcome::kExact, RemarkAnswer::kNotAsked, 1, "eins"});
+  AddDrill(pending, {kEvening, 1, DrillOutcome::kGivenUp, RemarkAnswer::kNotAsked, 0, "zwei"});
+  bool made = false;
+  ASSERT_EQ(PrepareHistory(fs, index, made), 0);
+  EXPECT_TRUE(made);
+  EXPECT_EQ(ReadBytes(index + ".kiv-history"), "");
+  fs.ResetCounts();
+  ASSERT_EQ(AppendHistory(fs, index, made, pending, kEvening, {1, 1, 0, 0, 0, 0, 0}), 0);
+  EXPECT_EQ(fs.Calls(FileStep::kWrite), 1);
+  EXPECT_EQ(fs.Calls(FileStep::kSync), 1);
+  EXPECT_EQ(pending.lines, "");
+  const std::string first =
+      "2026-12-24T21:30:05+01:00\tdrill\t0\texact\t-\t1\teins\n"
+      "2026-12-24T21:30:05+01:00\tdrill\t1\tgiven-up\t-\t0\tzwei\n"
+      "2026-12-24T21:30:05+01:00\tsave\t1\t1\t0\t0\t0\t0\t0\n";
+  EXPECT_EQ(ReadBytes(index + ".kiv-history"), first);
+  // The next save begins with an empty line: whatever a crash left
+  // unfinished stays a line of its own.
+  ASSERT_EQ(PrepareHistory(fs, index, made), 0);
+  EXPECT_FALSE(made);
+  ASSERT_EQ(AppendHistory(fs, index, made, pending, kEvening, {1, 1, 0, 0, 0, 0, 0}), 0);
+  EXPECT_EQ(ReadBytes(index + ".kiv-history"),
+            first + "\n2026-12-24T21:30:05+01:00\tsave\t1\t1\t0\t0\t0\t0\t0\n");
+  const Read r = ReadFile(fs, index + ".kiv-history");
+  EXPECT_EQ(r.report.taken, 4);
+  EXPECT_EQ(r.report.skipped, 0);
+}
+
+TEST(HistoryTest, AFailedAppendIsReportedAndNeverWritesALineTwice) {
+  TempFolder dir;
+  FaultyFileSystem fs;
+  const std::string index = dir / "dp";
+  PendingHistory pending;
+  AddDrill(pending, {kEvening, 0, DrillOutcome::kExact, RemarkAnswer::kNotAsked, 1, "eins"});
+  // No file to be had: the lines wait for the next save.
+  std::filesystem::create_directory(index + ".kiv-history");
+  bool made = false;
+  EXPECT_EQ(PrepareHistory(fs, index, made), 0);
+  EXPECT_EQ(AppendHistory(fs, index, made, pending, kEvening, {}), EISDIR);
+  EXPECT_NE(pending.lines, "");
+  std::filesystem::remove(index + ".kiv-history");
+  // A write that failed may have put part of the lines there: they go.
+  ASSERT_EQ(PrepareHistory(fs, index, made), 0);
+  fs.FailAt(FileStep::kWrite, 1, ENOSPC);
+  EXPECT_EQ(AppendHistory(fs, index, made, pending, kEvening, {}), ENOSPC);
+  EXPECT_EQ(pending.lines, "");
+  fs.FailAt(FileStep::kSync, 1, EIO);
+  EXPECT_EQ(AppendHistory(fs, index, false, pending, kEvening, {}), EIO);
+  EXPECT_EQ(pending.lines, "");
+}
+
+}  // namespace
+}  // namespace kiv
