@@ -10,6 +10,7 @@
 #include "base/program_exit.h"
 #include "cards/index_save.h"
 #include "cards/stack_file.h"
+#include "platform/cp437.h"
 #include "platform/path.h"
 #include "platform/side_file.h"
 #include "tui/dialogs.h"
@@ -159,7 +160,10 @@ bool ClaimCardIndex(Tui& ui, IndexFiles& files, std::string_view name) {
 
 int OpenStackFile(Tui& ui, TextFile& file, std::string_view index_name, int number, OpenMode mode) {
   const std::string name = StackFileName(index_name, number);
-  if (mode == OpenMode::kRead && !FileExists(ui, name)) return kNoSuchFile;
+  // Only nothing at all is an empty stack: a folder or a link loop there is
+  // reported as the open finds it, with the question for another name.
+  if (mode == OpenMode::kRead && ui.files.Stat(Cp437ToUtf8(name)).error == kNoSuchFile)
+    return kNoSuchFile;
   return OpenTextFile(ui, file, name, mode);
 }
 
@@ -186,6 +190,22 @@ void LoadCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
 }
 
 std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
+  const StackMask changed = ChangedStackFiles(ui.files, files);
+  int first = -1;
+  for (int n = kStackCount - 1; n >= 0; --n)
+    if (changed[n]) first = n;
+  if (first >= 0) {
+    if (!AskYesNo(ui, ChangedMessage(ui.files, files, changed), /*propose_yes=*/false).yes) {
+      SaveFailure declined{first, 0, {}};
+      declined.changed_elsewhere = true;
+      return declined;
+    }
+    // The other program's version stays, as a side file.
+    for (int n = 0; n < kStackCount; ++n) {
+      if (changed[n] && FileExists(ui, StackFileName(files.name.view(), n)))
+        files.keep_original[n] = true;
+    }
+  }
   const SaveOutcome outcome = SaveStacks(ui.files, index, files, [&](TextFile& file, int n) {
     return OpenStackFile(ui, file, files.name.view(), n, OpenMode::kWrite);
   });
@@ -196,8 +216,30 @@ std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles&
 
 bool SaveCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
   const std::optional<SaveFailure> failure = WriteCardIndex(ui, index, files);
-  if (failure) ShowError(ui, NotSavedMessage(files.name.view(), *failure));
+  // A save the learner declined needs no box that says so.
+  if (failure && !failure->changed_elsewhere)
+    ShowError(ui, NotSavedMessage(files.name.view(), *failure));
   return !failure;
+}
+
+Text255 ChangedMessage(FileSystem& fs, const IndexFiles& files, const StackMask& changed) {
+  std::string names;
+  std::string side;
+  int count = 0;
+  for (int n = 0; n < kStackCount; ++n) {
+    if (!changed[n]) continue;
+    const std::string name = StackFileName(files.name.view(), n);
+    if (count++ == 0) {
+      names = ShownFileName(name).view();
+      side = ShownFileName(SideFileName(fs, name)).view();
+    }
+  }
+  if (count > 1) names += " und " + std::to_string(count - 1) + " weitere";
+  return Text255(count > 1 ? "Die Dateien " : "Die Datei ") + names +
+         (count > 1 ? " wurden" : " wurde") +
+         " seit dem Laden von einem anderen Programm ge\x84ndert. Trotzdem speichern? Die andere "
+         "Fassung bleibt dann als " +
+         side + (count > 1 ? " usw." : "") + " erhalten.";
 }
 
 Text255 SetAsideMessage(std::string_view index_name, std::string_view side) {
@@ -220,6 +262,10 @@ Text255 NotSavedMessage(std::string_view index_name, const SaveFailure& failure)
   }
   if (failure.copying) {
     text += Text255("Fehler ") + std::to_string(failure.error) + " beim Kopieren der alten Datei.";
+  } else if (failure.changed_elsewhere) {
+    text +=
+        "Die Datei wurde von einem anderen Programm ge\x84ndert; mit W l\x84\xE1t sich neu "
+        "laden.";
   } else if (failure.error != 0) {
     text += ErrorText(failure.error).view();
   } else if (failure.unfit_question) {

@@ -43,9 +43,15 @@ void LoadCardIndex(Tui& ui, CardIndex& index, IndexFiles& files);
 // made, or the output-name question left with Esc. Shows nothing else but
 // a save record found that was not carried out.
 std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles& files);
+// Before it replaces a stack file that another program changed since it
+// was loaded or saved, the learner is asked, "n" proposed: "n" writes
+// nothing ("W" reloads); "j" keeps the other version in a side file, named
+// as the copies of cut files are, and saves.
 // The command "S": WriteCardIndex, and when it failed a box that says so.
 // True when the index was saved.
 bool SaveCardIndex(Tui& ui, CardIndex& index, IndexFiles& files);
+// The question before replacing stack files another program changed.
+Text255 ChangedMessage(FileSystem& fs, const IndexFiles& files, const StackMask& changed);
 // What a save record set aside, for the learner.
 Text255 SetAsideMessage(std::string_view index_name, std::string_view side);
 // Which stack was not saved and why, for the learner.

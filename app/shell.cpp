@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/main_menu.h"
 #include "base/program_exit.h"
+#include "cards/stack_file.h"
 #include "drill/scheduler.h"
 #include "matcher/matcher.h"
 #include "platform/cp437.h"
@@ -53,9 +54,25 @@ bool EndWithoutSaving(Tui& ui, const Text255& why) {
 // one that ended unsaved.
 [[noreturn]] void SaveAndEnd(Program& p, int code) {
   if (FullyLoaded(p.index)) {
-    const SaveOutcome saved = SaveStacks(p.ui.files, p.index, p.index_files);
+    // A stack file that another program changed is not replaced: this
+    // session's version goes beside it.
+    const SaveOutcome saved = SaveStacks(p.ui.files, p.index, p.index_files,
+                                         ChangedStackFiles(p.ui.files, p.index_files));
     if (saved.failure)
       throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index_files, *saved.failure)};
+    std::string report;
+    if (!saved.set_aside.empty()) {
+      report = "KIV: " + Cp437ToUtf8(SetAsideMessage(p.index_files.name.view(), saved.set_aside));
+    }
+    for (int n = 0; n < kStackCount; ++n) {
+      if (saved.beside[n].empty()) continue;
+      if (!report.empty()) report += '\n';
+      report += "KIV: " + Cp437ToUtf8(StackFileName(p.index_files.name.view(), n)) +
+                " wurde von einem anderen Programm ge\xC3\xA4ndert; die Fassung dieser Sitzung "
+                "steht in " +
+                Cp437ToUtf8(saved.beside[n]) + ".";
+    }
+    if (!report.empty()) throw ProgramExit{code, report};
   }
   ExitProgram(code);
 }

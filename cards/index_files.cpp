@@ -43,6 +43,28 @@ std::string SaveRecordName(std::string_view index_name) {
   return std::string(index_name) + ".kiv-save";
 }
 
+FileStamp StampOf(const FileInfo& info) {
+  if (!info.exists) return {};
+  return {true, info.device, info.inode, info.size, info.modified_ns};
+}
+
+StackMask ChangedStackFiles(FileSystem& fs, const IndexFiles& files) {
+  StackMask changed{};
+  for (int n = 0; n < kStackCount; ++n) {
+    const std::string name = Cp437ToUtf8(StackFileName(files.name.view(), n));
+    // The temporary of a save of this index cut off after its record holds
+    // the stamp it will have once the next save finishes it.
+    const FileInfo temp = fs.Stat(TemporaryFor(fs.ResolveLinks(name)));
+    changed[n] = StampOf(fs.Stat(name)) != files.stamps[n] &&
+                 !(temp.is_regular && StampOf(temp) == files.stamps[n]);
+  }
+  return changed;
+}
+
+void StampStackFile(FileSystem& fs, IndexFiles& files, int number) {
+  files.stamps[number] = StampOf(fs.Stat(Cp437ToUtf8(StackFileName(files.name.view(), number))));
+}
+
 IndexFiles::~IndexFiles() {
   try {
     Close();
@@ -100,6 +122,7 @@ OpenOutcome OpenCardIndex(FileSystem& fs, std::string_view index_name, IndexAcce
   files.Close();
   files.name.Assign(index_name);
   files.keep_original = {};
+  files.stamps = {};
   const PathParts parts = SplitPath(Cp437ToUtf8(index_name));
   A::prefix(files) = parts.directory;
   A::bare(files) = parts.name + parts.extension;

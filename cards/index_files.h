@@ -39,6 +39,20 @@ std::string LockFileName(std::string_view index_name);
 // The index name and ".kiv-save".
 std::string SaveRecordName(std::string_view index_name);
 
+// What tells one version of a file from another: a stack file whose stamp
+// differs from the one taken when it was loaded was changed by someone else.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const FileInfo& info);
+
+using StackMask = std::array<bool, kStackCount>;
+
 enum class IndexAccess : std::uint8_t {
   kWrite,  // the trainer and the import: the index is locked for the run
   kRead,   // the export: beside someone who has it open, it reads as it is
@@ -69,7 +83,9 @@ class IndexFiles {
   std::array<bool, kStackCount> keep_original{};
   // Stacks to be read from the temporary of a save under way elsewhere
   // (IndexAccess::kRead only).
-  std::array<bool, kStackCount> read_temporary{};
+  StackMask read_temporary{};
+  // Each stack file as it was when it was loaded or last saved.
+  std::array<FileStamp, kStackCount> stamps{};
 
  private:
   friend struct IndexFilesAccess;
@@ -105,6 +121,12 @@ struct OpenOutcome {
 // lock's name refuses it. On an error files is left closed.
 OpenOutcome OpenCardIndex(FileSystem& fs, std::string_view index_name, IndexAccess access,
                           IndexFiles& files);
+
+// The stack files that are no longer as they were loaded or last saved:
+// another program (an editor, a sync tool) changed, made or removed them.
+StackMask ChangedStackFiles(FileSystem& fs, const IndexFiles& files);
+// Takes the stamp of stack file `number` as it is now.
+void StampStackFile(FileSystem& fs, IndexFiles& files, int number);
 
 // Finishes, or undoes, a save of the index that a crash cut off, and
 // removes what it left behind; run with the index locked and the folder

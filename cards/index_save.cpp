@@ -1,7 +1,9 @@
 #include "cards/index_save.h"
 
+#include <array>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/file_replacement.h"
 #include "platform/side_file.h"
 
@@ -37,6 +39,8 @@ std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardInd
   files.keep_original = {};
   for (int n = 0; n < kStackCount; ++n) {
     index.stacks[n] = MakeStack(static_cast<std::uint8_t>(n), index.memory);
+    // Before the open: a change while it is read shows as a change.
+    StampStackFile(fs, files, n);
     TextFile file(fs);
     const int opened = open(file, n);
     if (opened == kNoSuchFile) continue;
@@ -61,7 +65,7 @@ std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardInd
 }
 
 SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,
-                       const OpenStackFileFor& open) {
+                       const OpenStackFileFor& open, const StackMask& beside) {
   SaveOutcome outcome;
   const FolderLock held(fs, files.folder());
   // What an earlier save left goes first, so that its temporaries cannot
@@ -74,7 +78,7 @@ SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files
   }
   for (int n = 0; n < kStackCount; ++n) {
     const std::string name = StackFileName(files.name.view(), n);
-    if (!files.keep_original[n] || !FindFile(fs, name)) continue;
+    if (!files.keep_original[n] || beside[n] || !FindFile(fs, name)) continue;
     std::string side;
     if (const int e = CopyToSideFile(fs, name, side)) {
       outcome.failure = SaveFailure{n, e, {}, true, true};
@@ -85,6 +89,23 @@ SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files
   for (const auto& stack : index.stacks) {
     const int n = stack->number;
     TextFile file(fs);
+    if (beside[n]) {
+      // A file of its own, not part of the unit: it replaces nothing.
+      const std::string side = SideFileName(fs, StackFileName(files.name.view(), n));
+      if (const int e = file.Open(side, OpenMode::kWrite)) {
+        outcome.failure = SaveFailure{n, e, {}};
+        return outcome;
+      }
+      const WriteReport written = WriteStack(file, *stack);
+      int e = written.error;
+      if (e == 0 && !written.unfit_question) e = file.Close();
+      if (e != 0 || written.unfit_question) {
+        outcome.failure = SaveFailure{n, e, written.unfit_question};
+        return outcome;
+      }
+      outcome.beside[n] = side;
+      continue;
+    }
     if (const int e = open(file, n)) {
       outcome.failure = SaveFailure{n, e, {}};
       return outcome;
@@ -99,7 +120,17 @@ SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files
       return outcome;
     }
   }
+  // A renamed file keeps its temporary's stamp: what the stack files will
+  // be once the save is done, even if a crash leaves the renames to the
+  // next one.
+  std::array<FileStamp, kStackCount> stamps = files.stamps;
+  for (int n = 0; n < kStackCount; ++n) {
+    const std::string name = Cp437ToUtf8(StackFileName(files.name.view(), n));
+    const FileInfo temp = fs.Stat(TemporaryFor(fs.ResolveLinks(name)));
+    if (!beside[n] && temp.is_regular) stamps[n] = StampOf(temp);
+  }
   const FileReplacement::Outcome committed = unit.Commit(files.SavePlace());
+  if (committed.recorded || committed.error == 0) files.stamps = stamps;
   if (committed.error != 0) {
     outcome.failure = SaveFailure{committed.file, committed.error, {}, !committed.recorded};
     return outcome;
@@ -109,10 +140,14 @@ SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files
   return outcome;
 }
 
-SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files) {
-  return SaveStacks(fs, index, files, [&](TextFile& file, int n) {
-    return file.Open(StackFileName(files.name.view(), n), OpenMode::kWrite);
-  });
+SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,
+                       const StackMask& beside) {
+  return SaveStacks(
+      fs, index, files,
+      [&](TextFile& file, int n) {
+        return file.Open(StackFileName(files.name.view(), n), OpenMode::kWrite);
+      },
+      beside);
 }
 
 }  // namespace kiv

@@ -34,8 +34,8 @@ struct LoadFailure {
 };
 
 // Makes the index's seven stacks anew, in its memory, each holding the
-// cards of its file (opened by `open`), and marks in files.keep_original
-// the stack files that held text no card holds. Gives what stopped it: a
+// cards of its file (opened by `open`), marks in files.keep_original the
+// stack files that held text no card holds, and takes each file's stamp. Gives what stopped it: a
 // file that could not be opened or read; the stacks from there on are then
 // missing.
 std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardIndex& index,
@@ -55,6 +55,9 @@ struct SaveFailure {
   bool unchanged = true;
   // The error came from copying the old file to its side file.
   bool copying = false;
+  // Not tried: the learner would not replace a file that another program
+  // changed.
+  bool changed_elsewhere = false;
 };
 
 struct SaveOutcome {
@@ -62,6 +65,9 @@ struct SaveOutcome {
   // A save record found first that was not carried out, now under this
   // name (cards/index_files.h); empty when none.
   std::string set_aside;
+  // The side files that took stacks written beside their files, by stack;
+  // empty for the others.
+  std::array<std::string, kStackCount> beside;
 };
 
 // Saves every stack of a loaded index, each opened by `open`, and puts all
@@ -71,10 +77,15 @@ struct SaveOutcome {
 // so that the text it lost on reading is kept; the marks are cleared once
 // the save landed. A stack that cannot be written (an error, a card that
 // fits no line, a file that cannot be opened) keeps the others from being
-// replaced as well: every file stays as it was.
+// replaced as well: every file stays as it was. A stack marked in `beside`
+// does not replace its file: it is written to a new side file next to it
+// (platform/side_file.h), so that a file another program changed is never
+// lost. Once the save landed, the stamps of the files it replaced are
+// taken anew.
 SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,
-                       const OpenStackFileFor& open);
+                       const OpenStackFileFor& open, const StackMask& beside = {});
 // The same with the usual file names and no one to ask.
-SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files);
+SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,
+                       const StackMask& beside = {});
 
 }  // namespace kiv

@@ -556,16 +556,19 @@ TEST_F(CardIndexFilesTest, AFileThatCannotBeWrittenIsAskedForByName) {
     Desk d;
     WriteBytes(d.File(0), "q\ta\t\r\n");
     if (what == "read-only file") d.files.refused = {d.File(0)};
+    if (what == "folder without write permission") d.files.refused = {d.dir.path()};
+    ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned) << c.what;
+    // Put there once the index is open: at load it would have been reported.
     if (what == "folder in its place") {
       std::filesystem::remove(d.File(0));
       std::filesystem::create_directory(d.File(0));
     }
-    if (what == "folder without write permission") d.files.refused = {d.dir.path()};
-    ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned) << c.what;
     if (what.starts_with("link")) {
       std::filesystem::remove(d.File(0));
       std::filesystem::create_symlink(what == "link to a FIFO" ? fifo : device, d.File(0));
     }
+    // As if it had been so when loaded: no change to ask about.
+    StampStackFile(d.files, d.index_files, 0);
     // The question waits for a name.
     EXPECT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), kScriptExhausted)
         << c.what;
@@ -639,6 +642,109 @@ TEST_F(CardIndexFilesTest, ACardThatWouldNotReadBackKeepsTheIndexUnsaved) {
     EXPECT_EQ(ReadBytes(d.File(2)), "") << c.what;
     EXPECT_EQ(d.FileNames(), (Strings{"dp-1.kiv", "dp-2.kiv"})) << c.what;
     EXPECT_EQ(d.index.stacks[1]->size, 2) << c.what;
+  }
+}
+
+// Another program (an editor, a sync tool) writes a stack file while the
+// index is open, as a new file in its place.
+void ChangeElsewhere(const std::string& path, std::string_view bytes) {
+  WriteBytes(path + ".editor", bytes);
+  std::filesystem::rename(path + ".editor", path);
+}
+
+TEST_F(CardIndexFilesTest, AStackFileChangedElsewhereIsReplacedOnlyWhenTheLearnerSaysSo) {
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"Return takes the proposal: no", {key::kEnter}, false},
+      {"n", {Key::Char('n')}, false},
+      {"j", {Key::Char('j')}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desk d;
+    WriteBytes(d.File(0), "Hund\tdog\t\r\n");
+    WriteBytes(d.File(1), "Katze\tcat\t\r\n");
+    ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
+    MakeCard(*d.index.stacks[1], "neu", "new", "");
+    ChangeElsewhere(d.File(0), "Hund\tdog\tvom Editor\r\n");
+    // The question waits, naming the file.
+    EXPECT_EQ(d.s.Run([&] { SaveCardIndex(d.ui, d.index, d.index_files); }), kScriptExhausted);
+    EXPECT_NE(d.MessageText().find("Die Datei dp-0.kiv wurde seit dem Laden von einem anderen "
+                                   "Programm ge\x84ndert. Trotzdem speichern? Die andere Fassung "
+                                   "bleibt dann als dp-0.kiv.orig erhalten."),
+              std::string::npos)
+        << d.MessageText();
+    for (const Key k : c.keys) d.s.Press(k);
+    bool saved = !c.saved;
+    ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index, d.index_files); }),
+              Session::kReturned);
+    EXPECT_TRUE(d.s.terminal.Exhausted());
+    EXPECT_EQ(saved, c.saved);
+    if (!c.saved) {
+      // Nothing written at all.
+      EXPECT_EQ(ReadBytes(d.File(0)), "Hund\tdog\tvom Editor\r\n");
+      EXPECT_EQ(ReadBytes(d.File(1)), "Katze\tcat\t\r\n");
+      EXPECT_EQ(d.FileNames(), (Strings{"dp-0.kiv", "dp-1.kiv"}));
+      continue;
+    }
+    // Neither version is lost: the other one stays beside, as a cut file's
+    // old bytes do.
+    EXPECT_EQ(ReadBytes(d.File(0)), "Hund\tdog\t\r\n");
+    EXPECT_EQ(ReadBytes(d.File(0) + ".orig"), "Hund\tdog\tvom Editor\r\n");
+    EXPECT_EQ(ReadBytes(d.File(1)), "Katze\tcat\t\r\nneu\tnew\t\r\n");
+    // The next save finds the file as it left it and asks nothing.
+    ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index, d.index_files); }),
+              Session::kReturned);
+    EXPECT_TRUE(saved);
+  }
+}
+
+TEST_F(CardIndexFilesTest, AStackFileMadeOrRemovedElsewhereCountsAsChanged) {
+  for (const bool made : {true, false}) {
+    Desk d;
+    if (!made) WriteBytes(d.File(2), "Hund\tdog\t\r\n");
+    ASSERT_EQ(d.s.Run([&] { d.LoadAll(); }), Session::kReturned);
+    if (made) {
+      ChangeElsewhere(d.File(2), "Maus\tmouse\t\r\n");
+    } else {
+      std::filesystem::remove(d.File(2));
+    }
+    d.s.Press(key::kEnter);
+    bool saved = true;
+    ASSERT_EQ(d.s.Run([&] { saved = SaveCardIndex(d.ui, d.index, d.index_files); }),
+              Session::kReturned);
+    EXPECT_FALSE(saved) << made;
+    EXPECT_EQ(d.FileNames(), made ? Strings{"dp-2.kiv"} : Strings{}) << made;
+  }
+}
+
+TEST_F(CardIndexFilesTest, AFolderOrALinkLoopInPlaceOfAStackFileIsReportedAtLoad) {
+  struct Case {
+    const char* what;
+    int code;
+  };
+  for (const Case& c : {Case{"folder", EISDIR}, Case{"link loop", ELOOP}}) {
+    Desk d;
+    if (c.code == EISDIR) {
+      std::filesystem::create_directory(d.File(4));
+    } else {
+      std::filesystem::create_symlink(d.File(4), d.File(4));
+    }
+    d.s.Press(key::kEsc);  // at the question for another name
+    EXPECT_EQ(d.s.Run([&] { d.LoadAll(); }), c.code) << c.what;
+    const std::string screen = d.ScreenText();
+    EXPECT_NE(screen.find("Fehler " + std::to_string(c.code) +
+                          " beim \x99"
+                          "ffnen von Datei " +
+                          d.File(4)),
+              std::string::npos)
+        << c.what << "\n"
+        << screen;
+    EXPECT_NE(screen.find("Eingabe-Datei-Name"), std::string::npos) << c.what;
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 
+#include "platform/file_replacement.h"
 #include "platform/text_file.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/session.h"
@@ -134,6 +136,52 @@ TEST_F(ShellTest, AHangUpOrAShutdownSavesTheIndexAndCtrlCDoesNot) {
         << c.sig;
     EXPECT_EQ(t.dir.Names().size(), c.saved ? 7u : 1u) << c.sig;
   }
+}
+
+TEST_F(ShellTest, AHangUpNeverReplacesAFileChangedElsewhereAndKeepsItsVersionBeside) {
+  WriteBytes(File(0), "Hund\tdog\t\r\nKatze\tcat\t\r\n");
+  // An editor puts its version in place while the trainer reads the file.
+  bool changed = false;
+  s.files.before_step = [&](FileStep step) {
+    if (step != FileStep::kRead || changed) return;
+    changed = true;
+    WriteBytes(File(0) + ".editor", "Maus\tmouse\t\r\n");
+    std::filesystem::rename(File(0) + ".editor", File(0));
+  };
+  TypeIndexName().Type("0");  // the drill asks "Hund" and waits for the answer
+  s.terminal.PushSignal(SIGHUP);
+  EXPECT_EQ(Run(), 128 + SIGHUP);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(ReadBytes(File(0)), "Maus\tmouse\t\r\n");
+  EXPECT_EQ(ReadBytes(File(0) + ".orig"), "Katze\tcat\t\r\nHund\tdog\t\r\n");
+  EXPECT_EQ(s.report, "KIV: " + File(0) +
+                          " wurde von einem anderen Programm ge\xC3\xA4ndert; die Fassung dieser "
+                          "Sitzung steht in " +
+                          File(0) + ".orig.");
+  EXPECT_EQ(dir.Names().size(), 8u);  // the other six saved as usual
+}
+
+TEST_F(ShellTest, ARecordPlantedWhileTheIndexIsOpenIsSetAsideAtAHangUpAndNamed) {
+  WriteBytes(File(0), "Hund\tdog\t\r\n");
+  TempFolder home;
+  WriteBytes(home / "thesis.tex", "thesis");
+  WriteBytes(dir / "x", "planted");
+  bool planted = false;
+  s.files.before_step = [&](FileStep step) {
+    if (step != FileStep::kRead || planted) return;
+    planted = true;
+    WriteBytes(dir / "dp.kiv-save", RecordBytes({{dir / "x", home / "thesis.tex"}}));
+  };
+  TypeIndexName().Type("0");
+  s.terminal.PushSignal(SIGHUP);
+  EXPECT_EQ(Run(), 128 + SIGHUP);
+  EXPECT_TRUE(planted);
+  EXPECT_EQ(s.report,
+            "KIV: Die Datei dp.kiv-save nennt nicht nur Dateien der Kartei und wurde nicht "
+            "ausgef\xC3\xBChrt; sie hei\xC3\x9F"
+            "t jetzt dp.kiv-save.bad.");
+  EXPECT_EQ(ReadBytes(home / "thesis.tex"), "thesis");
+  EXPECT_EQ(ReadBytes(File(0)), "Hund\tdog\t\r\n");
 }
 
 TEST_F(ShellTest, AShutdownInTheMiddleOfASaveSavesAgainWithoutDialogs) {
