@@ -50,7 +50,7 @@ EditResult EditDraftText(Tui& ui, const Draft& d, CardField field) {
   return EditLine(ui, text, static_cast<int>(text.size()) + 1, options);
 }
 
-void SetText(CardIndex& index, HeapText& h, const Text255& text) {
+void SetText(CardIndex& index, Near<std::uint8_t>& h, const Text255& text) {
   ReplaceHeapText(*index.memory, h, text);
 }
 
