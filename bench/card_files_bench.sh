@@ -4,8 +4,9 @@
 #   bench/card_files_bench.sh [BUILD_DIR [OTHER_KIV ...]]   (default: build)
 #
 # Builds kiv and card_files_bench in BUILD_DIR, makes indexes of 30,000 and
-# 150,000 cards from the trans-de-en dictionary (bench/make_card_index.py) in
-# a temporary folder, and for each reports:
+# 150,000 cards (or the counts in KIV_BENCH_COUNTS, say "150000 1000000") from
+# the trans-de-en dictionary (bench/make_card_index.py) in a temporary
+# folder, and for each reports:
 #   - kiv as a learner meets it, in a pseudo-terminal (bench/pty_run.py):
 #     start + load + quit with the save, load alone, the save, peak memory,
 #     each as a ratio to the plain commands run in the same rounds (cat, cp
@@ -49,7 +50,7 @@ print(f"{best * 1000:.1f}")
 PY
 }
 
-for count in 30000 150000; do
+for count in ${KIV_BENCH_COUNTS:-30000 150000}; do
   index=$work/de$count
   python3 "$root/bench/make_card_index.py" "$count" "$index" --import "$index.txt"
   mkdir -p "$work/out" "$work/cp" "$work/import"

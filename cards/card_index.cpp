@@ -16,9 +16,7 @@ Card* MakeCard(Stack& stack, std::string_view question, std::string_view answer,
                std::string_view remark) {
   CardMemory& memory = *stack.memory;
   Card* card = new (memory.TakeCard()) Card;
-  card->question = MakeHeapText(memory, question);
-  card->answer = MakeHeapText(memory, answer);
-  card->remark = MakeHeapText(memory, remark);
+  MakeHeapTexts(memory, question, answer, remark, *card);
   InsertCard(stack, card);
   return card;
 }

@@ -3,6 +3,8 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include "base/text255.h"
 
@@ -10,12 +12,19 @@ namespace kiv {
 
 namespace {
 
-// Chunks double from the first to the largest size: a stack of a few cards
-// takes little, a whole index few chunks.
-constexpr std::size_t kFirstChunk = 4 * 1024;
-constexpr std::size_t kLargestChunk = 256 * 1024;
+// The region: a quarter for the cards, the rest for the texts, which take
+// about two and a half times as much (a card is 20 bytes, its texts as
+// many as its line less one). Less where the system will not reserve as
+// much.
+constexpr std::size_t kRegion = std::size_t{1} << 30;
+constexpr std::size_t kSmallestRegion = std::size_t{64} << 20;
+// The first megabytes of each part take small pages: a small index then
+// costs no huge page's worth of memory.
+constexpr std::size_t kSmallPagesFirst = std::size_t{16} << 20;
+// How far ahead of the blocks cut the sanitizer is told the rest is freed.
+constexpr std::size_t kHideAhead = 64 * 1024;
 
-static_assert(kFirstChunk % alignof(Card) == 0 && sizeof(Card) % alignof(Card) == 0);
+static_assert(sizeof(Card) == 20 && alignof(Card) == 4);
 
 // Under the address sanitizer, memory that is not handed out counts as
 // freed, so that a card used after it was given back is caught as it would
@@ -31,13 +40,25 @@ void Show(void* block, std::size_t size) {
 
 }  // namespace
 
+CardMemory::CardMemory() : region_(kRegion, kSmallestRegion) {
+  const std::size_t card_part = region_.size() / 4;
+  std::uint8_t* const base = region_.data();
+  cards_ = {base, base + card_part, base};
+  texts_ = {base + card_part, base + region_.size(), base + card_part};
+  if (card_part > kSmallPagesFirst) {
+    region_.PreferHugePages(kSmallPagesFirst, card_part - kSmallPagesFirst);
+    region_.PreferHugePages(card_part + kSmallPagesFirst,
+                            region_.size() - card_part - kSmallPagesFirst);
+  }
+}
+
 std::uint8_t* CardMemory::Cut(Run& run, std::size_t size) {
-  if (static_cast<std::size_t>(run.end - run.next) < size) {
-    run.chunk = run.chunk == 0 ? kFirstChunk : std::min(run.chunk * 2, kLargestChunk);
-    chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(run.chunk));
-    run.next = chunks_.back().get();
-    run.end = run.next + run.chunk;
-    Hide(run.next, run.chunk);
+  if (static_cast<std::size_t>(run.end - run.next) < size) throw std::bad_alloc();
+  if (run.next + size > run.hidden) {
+    std::uint8_t* const to =
+        run.next + std::min(static_cast<std::size_t>(run.end - run.next), size + kHideAhead);
+    Hide(run.hidden, static_cast<std::size_t>(to - run.hidden));
+    run.hidden = to;
   }
   std::uint8_t* block = run.next;
   run.next += size;
@@ -52,6 +73,10 @@ std::uint8_t* CardMemory::TakeText(std::size_t size) {
   free.pop_back();
   Show(block, size);
   return block;
+}
+
+std::uint8_t* CardMemory::TakeTexts(std::size_t size) {
+  return Cut(texts_, size);
 }
 
 void CardMemory::GiveText(std::uint8_t* block, std::size_t size) {
@@ -83,10 +108,40 @@ HeapText MakeHeapText(CardMemory& memory, std::string_view text) {
   return h;
 }
 
-void FreeHeapText(CardMemory& memory, HeapText& h) {
+void MakeHeapTexts(CardMemory& memory, std::string_view question, std::string_view answer,
+                   std::string_view remark, Card& card) {
+  const auto fits = [](std::string_view t) { return !t.empty() && t.size() <= Text255::kCapacity; };
+  const bool together = fits(question) && fits(answer) && fits(remark) &&
+                        answer.data() == question.data() + question.size() + 1 &&
+                        remark.data() == answer.data() + answer.size() + 1;
+  if (!together) {
+    card.question = MakeHeapText(memory, question);
+    card.answer = MakeHeapText(memory, answer);
+    card.remark = MakeHeapText(memory, remark);
+    return;
+  }
+  const std::size_t span = question.size() + answer.size() + remark.size() + 2;
+  std::uint8_t* const q = memory.TakeTexts(span + 1);
+  std::uint8_t* const a = q + question.size() + 1;
+  std::uint8_t* const r = a + answer.size() + 1;
+  std::memcpy(q + 1, question.data(), span);
+  q[0] = static_cast<std::uint8_t>(question.size());
+  a[0] = static_cast<std::uint8_t>(answer.size());
+  r[0] = static_cast<std::uint8_t>(remark.size());
+  card.question = q;
+  card.answer = a;
+  card.remark = r;
+}
+
+void FreeHeapText(CardMemory& memory, Near<std::uint8_t>& h) {
   if (h == nullptr) return;
-  memory.GiveText(h, std::size_t{h[0]} + 1);
+  memory.GiveText(h, std::size_t{h.get()[0]} + 1);
   h = nullptr;
+}
+
+void ReplaceHeapText(CardMemory& memory, Near<std::uint8_t>& h, std::string_view text) {
+  FreeHeapText(memory, h);
+  h = MakeHeapText(memory, text);
 }
 
 }  // namespace kiv

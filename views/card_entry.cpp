@@ -50,9 +50,8 @@ EditResult EditDraftText(Tui& ui, const Draft& d, CardField field) {
   return EditLine(ui, text, static_cast<int>(text.size()) + 1, options);
 }
 
-void SetText(CardIndex& index, HeapText& h, const Text255& text) {
-  FreeHeapText(*index.memory, h);
-  h = MakeHeapText(*index.memory, text);
+void SetText(CardIndex& index, Near<std::uint8_t>& h, const Text255& text) {
+  ReplaceHeapText(*index.memory, h, text);
 }
 
 // Asks until the answer is not empty; Esc gives back the text the editor

@@ -333,6 +333,17 @@ TEST(HistoryRunsTest, TheHistoryHoldsTheDrillsOfTheSavedRunsOnly) {
 namespace kiv::test {
 namespace {
 
+// "W" drops the drills with the changes they made: the next save writes
+// only its own line.
+TEST_F(ShellTest, SwitchingTheIndexDropsItsDrillsFromTheHistory) {
+  WriteBytes(File(1), "Haus\thouse\t\r\n");
+  TypeIndexName().Type("1house").Press(key::kEnter).Type("w").Press(key::kEsc);
+  s.Press(key::kEsc).Type("j");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(ReadBytes(dir / "dp.kiv-history"),
+            "2026-12-24T18:30:00+01:00\tsave\t0\t1\t0\t0\t0\t0\t0\n");
+}
+
 // A history that cannot be written keeps no save from landing; the learner
 // is told, and the drills wait for the next save.
 TEST_F(ShellTest, AHistoryThatCannotBeWrittenIsToldAndTheStacksAreSaved) {

@@ -24,9 +24,12 @@ std::vector<std::string> Ring(const Stack& stack) {
   return q;
 }
 
-std::unique_ptr<Stack> StackOf(std::initializer_list<const char*> questions,
-                               std::uint8_t number = 0) {
-  auto s = MakeStack(number);
+// Cards move only between stacks of one memory: stacks of one index share
+// the index's.
+std::unique_ptr<Stack> StackOf(
+    std::initializer_list<const char*> questions, std::uint8_t number = 0,
+    std::shared_ptr<CardMemory> memory = std::make_shared<CardMemory>()) {
+  auto s = MakeStack(number, std::move(memory));
   for (const char* q : questions) MakeCard(*s, q, "a", "");
   return s;
 }
@@ -133,6 +136,31 @@ TEST(CardIndex, WhatAFreedCardGaveBackIsTakenAgainForTheSameSizes) {
   EXPECT_EQ(HeapTextView(longer), "dies");
 }
 
+// A card made from a line: its texts, one byte apart there, share one block
+// of their three blocks' size, and each goes back on its own.
+TEST(CardIndex, TextsOfALineShareOneBlockAndAreFreedOneByOne) {
+  auto s = MakeStack(0);
+  const std::string line = "Haus\thouse\tdas";
+  const std::string_view v = line;
+  Card* const card = MakeCard(*s, v.substr(0, 4), v.substr(5, 5), v.substr(11));
+  EXPECT_EQ(card->answer.get(), card->question.get() + 5);
+  EXPECT_EQ(card->remark.get(), card->answer.get() + 6);
+  EXPECT_EQ(HeapTextView(card->question), "Haus");
+  EXPECT_EQ(HeapTextView(card->answer), "house");
+  EXPECT_EQ(HeapTextView(card->remark), "das");
+
+  const HeapText answer = card->answer;
+  FreeHeapText(*s->memory, card->answer);
+  EXPECT_EQ(HeapTextView(card->question), "Haus");
+  EXPECT_EQ(HeapTextView(card->remark), "das");
+  EXPECT_EQ(MakeHeapText(*s->memory, "horse"), answer);
+
+  // Apart, or with an empty text, each text has a block of its own.
+  Card* const apart = MakeCard(*s, v.substr(0, 4), "", v.substr(11));
+  EXPECT_EQ(apart->answer, nullptr);
+  EXPECT_EQ(HeapTextView(apart->remark), "das");
+}
+
 TEST(CardIndex, AStackMayHoldMoreThanItsLimit) {
   auto s = MakeStack(0);
   for (Count i = 0; i < kStackLimit[0] + 5; ++i) MakeCard(*s, "q", "a", "");
@@ -182,9 +210,11 @@ TEST(CardIndex, FindInStackSearchesFromTheCardAfterTheCurrentOneAndKeepsTheMark)
 // Stack 0 holds q1 q2 q3 (q3 current), stack 4 holds t1 t2 (t2 current).
 CardIndex TwoStacks() {
   CardIndex index;
-  for (int n = 0; n < kStackCount; ++n) index.stacks[n] = MakeStack(static_cast<std::uint8_t>(n));
-  index.stacks[0] = StackOf({"q1", "q2", "q3"}, 0);
-  index.stacks[4] = StackOf({"t1", "t2"}, 4);
+  for (int n = 0; n < kStackCount; ++n) {
+    index.stacks[n] = MakeStack(static_cast<std::uint8_t>(n), index.memory);
+  }
+  index.stacks[0] = StackOf({"q1", "q2", "q3"}, 0, index.memory);
+  index.stacks[4] = StackOf({"t1", "t2"}, 4, index.memory);
   return index;
 }
 
@@ -263,7 +293,7 @@ TEST(CardIndex, TheSelectionFollowsItsCardAndNeverNamesAFreedOne) {
   };
   for (const Case& c : cases) {
     CardIndex index = TwoStacks();
-    index.stacks[4] = StackOf({"t1", "s"}, 4);
+    index.stacks[4] = StackOf({"t1", "s"}, 4, index.memory);
     Card* const s = index.stacks[4]->current;
     Card* const other = Named(*index.stacks[4], "t1");
     SelectCard(index, 4, s);

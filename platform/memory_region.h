@@ -1,0 +1,32 @@
+#pragma once
+// Address space reserved in one piece, whose pages the system provides only
+// when they are first touched: room that grows in place, so that everything
+// cut from it keeps its address and lies within one span of it.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kiv {
+
+class MemoryRegion {
+ public:
+  // Reserves size bytes, or where the system refuses that much, the largest
+  // half, quarter, … of it down to min_size; throws std::bad_alloc below.
+  MemoryRegion(std::size_t size, std::size_t min_size);
+  ~MemoryRegion();
+  MemoryRegion(const MemoryRegion&) = delete;
+  MemoryRegion& operator=(const MemoryRegion&) = delete;
+
+  std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // Asks for huge pages in [offset, offset + length): fewer page faults where
+  // much is touched, at the price of a huge page resident where touching
+  // begins.
+  void PreferHugePages(std::size_t offset, std::size_t length);
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace kiv
