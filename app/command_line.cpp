@@ -1,9 +1,13 @@
 #include "app/command_line.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
+#include "app/import_headers.h"
 #include "cards/stack_file.h"
+#include "platform/cp437_transliteration.h"
+#include "platform/utf8.h"
 
 namespace kiv {
 
@@ -11,7 +15,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     R"(Aufruf: kiv [ORDNER]
-        kiv import DATEI [--index NAME] [--stack N]
+        kiv import DATEI [--index NAME] [--stack N] [--separator Z] [--html]
+                   [--strict] [--duplicates skip|update|add]
+                   [--encoding KODIERUNG] [--dry-run]
         kiv export [--index NAME] [--stack N]
         kiv --help | --version
 
@@ -20,28 +26,41 @@ Trainer im aktuellen Ordner, mit ORDNER in diesem Ordner, als wäre er dort
 gestartet. Er fragt nach dem Namen der Kartei und liest ihre sieben Stapel
 aus NAME-0.kiv bis NAME-6.kiv (Codepage 437).
 
-  import DATEI   fügt die Karten aus DATEI der Kartei hinzu. DATEI ist Text in
-                 UTF-8, je Zeile: Frage TAB Antwort [TAB Bemerkung [TAB Stapel]].
-                 Leere Zeilen werden übergangen; eine Zeile, die keine Karte
-                 ergibt, wird mit ihrer Nummer und dem Grund gemeldet und nicht
-                 importiert. Dieselbe Datei zweimal importiert fügt jede Karte
-                 zweimal hinzu.
-  export         schreibt die Karten auf die Standardausgabe, je Karte eine
-                 UTF-8-Zeile Frage TAB Antwort TAB Bemerkung TAB Stapel, jeden
-                 Stapel in der Reihenfolge seiner Datei.
+  import DATEI   fügt die Karten aus DATEI (-: Standardeingabe) der Kartei
+                 hinzu, je Zeile Frage TAB Antwort [TAB Bemerkung [TAB Stapel]]
+                 in UTF-8, UTF-16 mit Byte-Order-Mark oder --encoding.
+                 Kopfzeilen wie Ankis (#separator:, #html:, #tags column: …)
+                 sind Einstellungen; Komma und Semikolon (auch für .csv) lesen
+                 Felder nach RFC 4180. Zeichen ohne Code in Codepage 437 werden
+                 zu ihrer nächsten Form („ zu ", € zu EUR); eine Zeile mit
+                 einem Zeichen ganz ohne Form wird mit ihrer Nummer und jedem
+                 solchen Zeichen gemeldet und nicht importiert. Dieselbe Datei
+                 zweimal importiert fügt beim zweiten Mal nichts hinzu.
+  export         schreibt die Karten auf die Standardausgabe, nach der Zeile
+                 #kiv:…, je Karte eine UTF-8-Zeile Frage TAB Antwort TAB
+                 Bemerkung TAB Stapel, jeden Stapel in der Reihenfolge seiner
+                 Datei.
   --index NAME   die Kartei NAME im aktuellen Ordner (sonst dp)
   --stack N      Stapel N von 0 bis 6: beim Import für die Zeilen, die keinen
                  Stapel nennen (sonst 0), beim Export der einzige Stapel
+  --separator Z  Trennzeichen: tab, comma, semicolon, pipe, space, colon oder Z
+  --html         die Felder sind HTML (Tags weg, Zeichenreferenzen aufgelöst)
+  --strict       weist jede Zeile ab, die eine Umwandlung bräuchte
+  --duplicates   für eine Frage, die die Kartei schon hat: skip (übergehen,
+                 sonst), update (Antwort und Bemerkung ersetzen), add (trotzdem)
+  --encoding KODIERUNG  die Kodierung der Datei, etwa windows-1252
+  --dry-run      derselbe Bericht, nichts wird geschrieben
   --help         zeigt diese Hilfe
   --version      zeigt die Version
 
-Rückgabewert von import: 0, wenn jede Zeile importiert wurde; 1, wenn Zeilen
-abgewiesen wurden (die übrigen sind importiert); 2, wenn nichts getan werden
-konnte. Ein falscher Aufruf gibt 2. Mehr in: man kiv
+Rückgabewert von import: 0, wenn jede Kartenzeile importiert, übergangen oder
+aktualisiert wurde; 1, wenn Zeilen abgewiesen wurden (die übrigen sind
+importiert); 2, wenn nichts getan werden konnte. Ein falscher Aufruf gibt 2.
+Mehr in: man kiv
 )";
 
 constexpr std::string_view kShortUsage =
-    "Aufruf: kiv [ORDNER] | kiv import DATEI [--index NAME] [--stack N] | "
+    "Aufruf: kiv [ORDNER] | kiv import DATEI [--index NAME] [--stack N] [OPTIONEN] | "
     "kiv export [--index NAME] [--stack N] | kiv --help";
 
 CommandLine Only(Command command) {
@@ -80,6 +99,7 @@ std::optional<std::string> IndexName(std::string_view utf8, std::string& index) 
 // import; `--` ends the options.
 CommandLine ParseCardCommand(Command command, std::span<const std::string_view> args) {
   CommandLine c = Only(command);
+  const bool import = command == Command::kImport;
   bool options = true;
   bool have_file = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -88,39 +108,68 @@ CommandLine ParseCardCommand(Command command, std::span<const std::string_view> 
       options = false;
       continue;
     }
-    if (options && (arg.starts_with("--index") || arg.starts_with("--stack"))) {
-      constexpr std::size_t kNameLength = 7;  // of both
-      const std::string_view name = arg.substr(0, kNameLength);
-      std::optional<std::string_view> value;  // "--stack 3" or "--stack=3"
-      if (arg.size() == kNameLength) {
-        if (i + 1 < args.size()) value = args[++i];
-      } else if (arg[kNameLength] == '=') {
-        value = arg.substr(kNameLength + 1);
-      } else {
-        return Wrong("unbekannte Option " + Quoted(arg));
+    if (!options || arg.size() < 2 || !arg.starts_with('-')) {
+      if (import && !have_file) {
+        c.file = arg;
+        have_file = true;
+        continue;
       }
-      if (name == "--index") {
-        if (!value) return Wrong(Quoted(name) + " braucht den Namen einer Kartei");
-        if (std::optional<std::string> why = IndexName(*value, c.index)) return Wrong(*why);
-      } else {
-        if (!value) return Wrong(Quoted(name) + " braucht einen Stapel von 0 bis 6");
-        if (value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '6')
-          return Wrong(Quoted(*value) + " ist kein Stapel von 0 bis 6");
-        c.stack = (*value)[0] - '0';
-      }
+      return Wrong("überzähliges Argument " + Quoted(arg));
+    }
+    // "--stack 3" or "--stack=3"
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const bool valued =
+        name == "--index" || name == "--stack" ||
+        (import && (name == "--separator" || name == "--duplicates" || name == "--encoding"));
+    const bool flag = import && (name == "--html" || name == "--strict" || name == "--dry-run");
+    if (!valued && !(flag && equals == std::string_view::npos)) {
+      const bool import_only = name == "--separator" || name == "--duplicates" ||
+                               name == "--encoding" || name == "--html" || name == "--strict" ||
+                               name == "--dry-run";
+      return Wrong(import_only && !import ? Quoted(name) + " gilt nur für import"
+                                          : "unbekannte Option " + Quoted(arg));
+    }
+    if (flag) {
+      (name == "--html" ? c.html : name == "--strict" ? c.strict : c.dry_run) = true;
       continue;
     }
-    if (options && arg.size() > 1 && arg.starts_with('-'))
-      return Wrong("unbekannte Option " + Quoted(arg));
-    if (command == Command::kImport && !have_file) {
-      c.file = arg;
-      have_file = true;
-      continue;
+    std::optional<std::string_view> value;
+    if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
     }
-    return Wrong("überzähliges Argument " + Quoted(arg));
+    if (name == "--index") {
+      if (!value) return Wrong(Quoted(name) + " braucht den Namen einer Kartei");
+      if (std::optional<std::string> why = IndexName(*value, c.index)) return Wrong(*why);
+    } else if (name == "--stack") {
+      if (!value) return Wrong(Quoted(name) + " braucht einen Stapel von 0 bis 6");
+      if (value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '6')
+        return Wrong(Quoted(*value) + " ist kein Stapel von 0 bis 6");
+      c.stack = (*value)[0] - '0';
+    } else if (name == "--separator") {
+      c.separator = value ? SeparatorFromName(*value) : std::nullopt;
+      if (!c.separator)
+        return Wrong(Quoted(name) +
+                     " braucht tab, comma, semicolon, pipe, space, colon oder ein Zeichen");
+    } else if (name == "--duplicates") {
+      if (value == "skip") {
+        c.duplicates = DuplicateRule::kSkip;
+      } else if (value == "update") {
+        c.duplicates = DuplicateRule::kUpdate;
+      } else if (value == "add") {
+        c.duplicates = DuplicateRule::kAdd;
+      } else {
+        return Wrong(Quoted(name) + " braucht skip, update oder add");
+      }
+    } else {
+      if (!value || value->empty())
+        return Wrong(Quoted(name) + " braucht den Namen einer Kodierung");
+      c.encoding = *value;
+    }
   }
-  if (command == Command::kImport && !have_file)
-    return Wrong("import braucht die Datei, aus der die Karten kommen");
+  if (import && !have_file) return Wrong("import braucht die Datei, aus der die Karten kommen");
   return c;
 }
 
@@ -151,6 +200,38 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
 
 std::string Quoted(std::string_view s) {
   return "„" + std::string(s) + "“";
+}
+
+std::string QuotedFromFile(std::string_view text, std::size_t longest) {
+  std::string shown;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++characters) {
+    if (characters == longest) return Quoted(shown + "…");
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    char32_t u = b;
+    std::size_t length = 1;
+    if (b >= 0x80) {
+      const Utf8 c = DecodeUtf8(text.substr(i));
+      if (c.status != Utf8::kComplete) {
+        std::array<char, 8> hex{};
+        std::snprintf(hex.data(), hex.size(), "<0x%02X>", b);
+        shown += hex.data();
+        ++i;
+        continue;
+      }
+      u = c.code;
+      length = c.length;
+    }
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+      shown += '<';
+      shown += UnicodeNumber(u);
+      shown += '>';
+    } else {
+      shown.append(text.substr(i, length));
+    }
+    i += length;
+  }
+  return Quoted(shown);
 }
 
 std::string NoCp437Reason(const Cp437Fault& fault, std::string_view text, std::size_t at,

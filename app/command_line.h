@@ -20,10 +20,17 @@ namespace kiv {
 
 enum class Command : std::uint8_t { kTrainer, kHelp, kVersion, kImport, kExport, kWrong };
 
+// What import does with a card whose question the index holds already.
+enum class DuplicateRule : std::uint8_t {
+  kSkip,    // not added, counted
+  kUpdate,  // the card in the index takes its answer and remark
+  kAdd,     // added anyway
+};
+
 struct CommandLine {
   Command command = Command::kTrainer;
   std::string folder;  // kTrainer: the folder to start in; empty: the current one
-  std::string file;    // kImport: the text file to read
+  std::string file;    // kImport: the text file to read; "-": standard input
   // The card index, in code page 437 like a name typed at the trainer's
   // prompt: the argument's UTF-8 decoded as the terminal's keys are, under
   // the same rules (CheckIndexName).
@@ -31,6 +38,13 @@ struct CommandLine {
   // kImport: the stack for lines that name none (0 when not given);
   // kExport: the only stack to write (all when not given).
   std::optional<int> stack;
+  // kImport: how the file is read and what becomes of it.
+  std::optional<char> separator;  // --separator
+  bool html = false;              // --html
+  bool strict = false;            // --strict
+  bool dry_run = false;           // --dry-run
+  std::string encoding;           // --encoding; empty: by the byte-order mark
+  DuplicateRule duplicates = DuplicateRule::kSkip;
   std::string error;  // kWrong: what is wrong, without the usage
 };
 
@@ -47,6 +61,10 @@ std::string WrongUsageLine(std::string_view error);
 
 // A name or text in German quotation marks, for messages.
 std::string Quoted(std::string_view s);
+// A text from a file, quoted so for a message: a control code (C0, DEL, C1,
+// or a byte that is not UTF-8) by its number, since a terminal may obey it,
+// and a long text cut after `longest` characters.
+std::string QuotedFromFile(std::string_view text, std::size_t longest = 24);
 
 // Why a UTF-8 text has no code page 437 form, for a message: the fault that
 // Utf8ToCp437 found in text, which begins at byte `at` of what `of` names

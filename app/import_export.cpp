@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <istream>
 #include <memory>
 #include <ostream>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/import_headers.h"
+#include "app/import_text.h"
+#include "app/record_reader.h"
 #include "cards/card_line.h"
 #include "cards/index_files.h"
 #include "cards/index_save.h"
@@ -16,6 +21,7 @@
 #include "platform/cp437.h"
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
+#include "platform/text_decoding.h"
 #include "platform/text_file.h"
 
 namespace kiv {
@@ -23,11 +29,14 @@ namespace kiv {
 namespace {
 
 constexpr char kTab = '\t';
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// Bytes of an input line that are kept: a longer line holds more than 1,000
-// characters, far too many for a card line, and is refused as too long.
-constexpr std::size_t kLongestKept = 4096;
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kInputChunk = 1024 * 1024;
+// The largest import file: far more than any vocabulary, and it is read
+// into memory whole.
+constexpr std::size_t kLargestInput = std::size_t{1} << 30;
+// The conversions the summary names, the most frequent first.
+constexpr std::size_t kConversionsShown = 10;
+constexpr std::size_t kLongestHeaderShown = 80;  // characters
 
 std::string ErrorText(int code) {
   return "Fehler " + std::to_string(code) + ", " + std::generic_category().message(code);
@@ -40,87 +49,6 @@ std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
 // Room for a card line in UTF-8: at most three bytes a character, the TABs,
 // the stack and the LF.
 constexpr std::size_t kLineRoom = 3 * kCardLineCapacity + 8;
-
-// A UTF-8 field of a line in code page 437 at `out` (its first 255 codes),
-// or why it cannot be: a malformed sequence, or a character that has no
-// code. `length` counts all its codes, and `converted` is the buffer for
-// them. `at` is where the field begins in its line, for the report.
-std::optional<std::string> FieldToCp437(std::string_view text, std::size_t at, Text255& out,
-                                        std::size_t& length, std::string& converted) {
-  converted.clear();
-  const std::optional<Cp437Fault> fault =
-      Utf8ToCp437(text, Cp437Form::kText, NoCodeRule::kRefuse, converted);
-  out.Assign(std::string_view(converted).substr(0, Text255::kCapacity));
-  length = converted.size();
-  if (!fault) return std::nullopt;
-  return NoCp437Reason(*fault, text, at, "der Zeile");
-}
-
-std::string CodeName(std::uint8_t code) {
-  switch (code) {
-    case '\t':
-      return "Tabulator";
-    case '\r':
-      return "Wagenrücklauf";
-    case '\x1A':
-      return "Strg-Z";
-  }
-  return "Steuerzeichen";
-}
-
-// Reads a file line by line: a line ends at LF, and a CR before it goes with
-// the line end; the last line needs no end.
-class LineReader {
- public:
-  LineReader(FileSystem& fs, FileSystem::Handle handle)
-      : fs_(fs), handle_(handle), buffer_(kChunk) {}
-  ~LineReader() { fs_.Close(handle_); }
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
-
-  // False at the end of the file or on a read error (error()). `cut`: the
-  // line was longer than kLongestKept bytes, of which it keeps the first.
-  bool Next(std::string& line, bool& cut) {
-    line.clear();
-    cut = false;
-    bool any = false;
-    for (;;) {
-      if (pos_ == end_) {
-        if (ended_ || error_ != 0) return any && error_ == 0;
-        std::size_t got = 0;
-        error_ = fs_.Read(handle_, buffer_.data(), buffer_.size(), got);
-        pos_ = 0;
-        end_ = error_ == 0 ? got : 0;
-        ended_ = got == 0;
-        continue;
-      }
-      const char* const begin = buffer_.data() + pos_;
-      const std::size_t left = end_ - pos_;
-      const void* lf = std::memchr(begin, '\n', left);
-      const std::size_t n =
-          lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
-      const std::size_t keep = std::min(n, kLongestKept - std::min(kLongestKept, line.size()));
-      line.append(begin, keep);
-      cut = cut || keep < n;
-      any = true;
-      pos_ += n;
-      if (lf == nullptr) continue;
-      ++pos_;
-      if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
-      return true;
-    }
-  }
-  int error() const { return error_; }
-
- private:
-  FileSystem& fs_;
-  FileSystem::Handle handle_;
-  std::vector<char> buffer_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  bool ended_ = false;
-  int error_ = 0;
-};
 
 // A file or index name (code page 437) quoted for a message in UTF-8.
 std::string QuotedName(std::string_view name) {
@@ -207,112 +135,298 @@ bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optiona
   return !failure;
 }
 
-}  // namespace
-
-std::optional<std::string> ConvertImportLine(std::string_view line, int default_stack,
-                                             ImportedCard& card) {
-  const std::size_t t1 = line.find(kTab);
-  if (t1 == std::string_view::npos) return "kein Tabulator zwischen Frage und Antwort";
-  const std::size_t t2 = line.find(kTab, t1 + 1);
-  std::size_t end = line.size();  // of the remark
-  card.stack = default_stack;
-  if (t2 != std::string_view::npos) {
-    const std::size_t t3 = line.rfind(kTab);
-    if (t3 != t2) {
-      const std::string_view stack = line.substr(t3 + 1);
-      if (stack.size() > 1 || (stack.size() == 1 && (stack[0] < '0' || stack[0] > '6')))
-        return Quoted(stack) + " nach dem letzten Tabulator ist kein Stapel von 0 bis 6";
-      if (!stack.empty()) card.stack = stack[0] - '0';
-      end = t3;
-    }
+// Reads the whole of an opened file into `text`; gives 0 or the error.
+int ReadWhole(FileSystem& fs, FileSystem::Handle handle, std::string& text) {
+  std::size_t done = 0;
+  for (;;) {
+    if (text.size() - done < kInputChunk)
+      text.resize(std::max(2 * text.size(), done + kInputChunk));
+    std::size_t got = 0;
+    if (const int error = fs.Read(handle, text.data() + done, kInputChunk, got); error != 0)
+      return error;
+    done += got;
+    if (got == 0 || done > kLargestInput) break;
   }
-  struct Field {
-    CardField field;
-    const char* name;
-    std::size_t from;
-    std::size_t to;
-    Text255& text;
-    std::size_t length = 0;
-  };
-  const std::size_t answer_end = t2 == std::string_view::npos ? end : t2;
-  std::array<Field, 3> fields = {{
-      {CardField::kQuestion, "die Frage", 0, t1, card.question},
-      {CardField::kAnswer, "die Antwort", t1 + 1, answer_end, card.answer},
-      {CardField::kRemark, "die Bemerkung", std::min(answer_end + 1, end), end, card.remark},
-  }};
-  std::string converted;
-  for (Field& f : fields) {
-    if (auto why =
-            FieldToCp437(line.substr(f.from, f.to - f.from), f.from, f.text, f.length, converted))
-      return *why;
-  }
-  const std::size_t length = fields[0].length + fields[1].length + fields[2].length;
-  if (length <= kCardLineCapacity && CardLineReadsBack(card.question, card.answer, card.remark))
-    return std::nullopt;
-  for (const Field& f : fields) {
-    const CharSet forbidden = CardTextForbidden(f.field);
-    for (const char c : f.text.view()) {
-      const auto code = static_cast<std::uint8_t>(c);
-      if (!forbidden[code]) continue;
-      return std::string(f.name) + " enthält Code " + std::to_string(code) + " (" + CodeName(code) +
-             ", Zeichen " + Quoted(Cp437Utf8(code)) + "), den eine Karte dort nicht halten kann";
-    }
-  }
-  return "die Kartenzeile hätte " + std::to_string(length + 2) + " Zeichen, mehr als " +
-         std::to_string(kCardLineCapacity);
+  text.resize(done);
+  return 0;
 }
+
+// The same for standard input; false on a read error.
+bool ReadWhole(std::istream& in, std::string& text) {
+  std::size_t done = 0;
+  for (;;) {
+    if (text.size() - done < kInputChunk)
+      text.resize(std::max(2 * text.size(), done + kInputChunk));
+    const std::streamsize got =
+        in.rdbuf()->sgetn(text.data() + done, static_cast<std::streamsize>(kInputChunk));
+    done += static_cast<std::size_t>(std::max<std::streamsize>(got, 0));
+    if (got <= 0 || done > kLargestInput) break;
+  }
+  text.resize(done);
+  return !in.bad();
+}
+
+// The cards of the index before the import, by question, in the order of
+// the stacks and their files: the n-th line of the file with a question
+// pairs with the n-th such card. An open-addressed table over one array:
+// an index of a million cards is looked up a million times.
+class IndexQuestions {
+ public:
+  struct Held {
+    Card* card = nullptr;  // none: the question is new
+    int stack = 0;
+  };
+
+  explicit IndexQuestions(const CardIndex& index) {
+    Count cards = 0;
+    for (const auto& stack : index.stacks)
+      if (stack) cards += stack->size;
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(cards)) size *= 2;
+    slots_.assign(size, kNone);
+    entries_.reserve(static_cast<std::size_t>(cards));
+    for (int n = 0; n < kStackCount; ++n) {
+      if (!index.stacks[n]) continue;
+      ForEachCard(*index.stacks[n], [&](const Card& card) {
+        const auto at = static_cast<std::uint32_t>(entries_.size());
+        entries_.push_back({HeapTextView(card.question), {const_cast<Card*>(&card), n}});
+        std::uint32_t& slot = Find(entries_.back().question);
+        if (slot == kNone) {
+          slot = at;
+          entries_.back().last = at;
+          entries_.back().paired = at;
+        } else {  // one more card of a question: at the end of its chain
+          Entry& first = entries_[slot];
+          entries_[first.last].next = at;
+          first.last = at;
+        }
+      });
+    }
+  }
+
+  // The card that a line with this question duplicates, if any is left.
+  Held Pair(std::string_view question) {
+    const std::uint32_t slot = Find(question);
+    if (slot == kNone) return {};
+    Entry& first = entries_[slot];
+    if (first.paired == kNone) return {};
+    const Held held = entries_[first.paired].held;
+    first.paired = entries_[first.paired].next;
+    return held;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  struct Entry {
+    std::string_view question;  // in the card's own text, which the import keeps
+    Held held;
+    std::uint32_t next = kNone;    // the next card of the same question
+    std::uint32_t last = kNone;    // first of a question: the last of its chain
+    std::uint32_t paired = kNone;  // first of a question: the next one to pair
+  };
+
+  // The slot of the question's first card, or the empty slot it would take.
+  std::uint32_t& Find(std::string_view question) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>()(question) & mask;; i = (i + 1) & mask) {
+      std::uint32_t& slot = slots_[i];
+      if (slot == kNone || entries_[slot].question == question) return slot;
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;
+};
+
+std::string PerStack(const std::array<Count, kStackCount>& counts) {
+  std::string per_stack;
+  for (int n = 0; n < kStackCount; ++n) {
+    if (counts[n] == 0) continue;
+    per_stack += (per_stack.empty() ? "Stapel " : ", Stapel ") + std::to_string(n) + ": " +
+                 std::to_string(counts[n]);
+  }
+  return per_stack;
+}
+
+Count Sum(const std::array<Count, kStackCount>& counts) {
+  Count sum = 0;
+  for (const Count c : counts) sum += c;
+  return sum;
+}
+
+std::string_view ExtraColumnName(ExtraColumn kind) {
+  switch (kind) {
+    case ExtraColumn::kTags:
+      return "Schlagwörter";
+    case ExtraColumn::kNotetype:
+      return "Notiztyp";
+    case ExtraColumn::kDeck:
+      return "Deck";
+    case ExtraColumn::kGuid:
+      return "GUID";
+  }
+  return "";
+}
+
+// The conversions, the most frequent first: "53 × „…“ (U+2026) zu „...“".
+std::string ConversionList(const ConversionCounts& counts, Cp437Transliterator& forms) {
+  std::vector<std::pair<std::int64_t, char32_t>> ranked;
+  std::int64_t total = 0;
+  for (const auto& [u, n] : counts) {
+    ranked.emplace_back(n, u);
+    total += n;
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::string list;
+  for (std::size_t i = 0; i < ranked.size() && i < kConversionsShown; ++i) {
+    const auto [n, u] = ranked[i];
+    list += (list.empty() ? "" : ", ") + std::to_string(n) + " × ";
+    if (u == '\n') {
+      list += "Zeilenumbruch zu Leerzeichen";
+      continue;
+    }
+    const std::string form = Cp437ToUtf8(forms.NearestForm(u).value_or(""));
+    list += ShownCharacter(u) + (form.empty() ? " entfernt" : " zu " + Quoted(form));
+  }
+  if (ranked.size() > kConversionsShown)
+    list +=
+        " und " + Plural(ranked.size() - kConversionsShown, "weiteres Zeichen", "weitere Zeichen");
+  return list + " (" + Plural(static_cast<std::size_t>(total), "Umwandlung", "Umwandlungen") + ")";
+}
+
+// How the file was read, for the summary: the separator, quoting, HTML, the
+// encoding, the header lines, and the columns left out.
+std::string FormatLine(const ImportFormat& format, const HeaderBlock& block,
+                       const DecodedInput& decoded) {
+  std::string line = "Trennzeichen " + SeparatorName(format.separator);
+  if (format.quoting) line += ", Felder in Anführungszeichen nach RFC 4180";
+  if (format.html) line += ", HTML";
+  line += ", " + decoded.encoding;
+  if (decoded.byte_order_mark) line += " mit Byte-Order-Mark";
+  if (decoded.undecodable > 0)
+    line += " (" + Plural(decoded.undecodable, "unlesbare Stelle", "unlesbare Stellen") +
+            " als U+FFFD)";
+  if (block.headers.any()) {
+    line += "; Kopfzeilen: ";
+    for (std::size_t i = 0; i < block.headers.lines.size(); ++i) {
+      std::string shown;  // a TAB between column names as its sign
+      for (const char c : block.headers.lines[i])
+        shown += c == kTab ? std::string("⇥") : std::string(1, c);
+      line += (i == 0 ? "" : ", ") + QuotedFromFile(shown, kLongestHeaderShown);
+    }
+  }
+  if (!block.headers.extra_columns.empty()) {
+    line += "; nicht übernommen: ";
+    for (std::size_t i = 0; i < block.headers.extra_columns.size(); ++i) {
+      const auto& [kind, column] = block.headers.extra_columns[i];
+      line += (i == 0 ? "Spalte " : ", Spalte ") + std::to_string(column) + " (" +
+              std::string(ExtraColumnName(kind)) + ")";
+    }
+  }
+  return line;
+}
+
+}  // namespace
 
 int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, std::ostream& out,
                 std::ostream& err) {
-  const std::string& file = request.file;
-  if (fs.Stat(file).is_directory) {
-    err << "kiv: " << Quoted(file) << " ist ein Ordner, keine Datei.\n";
-    return kNothingDone;
-  }
+  const bool from_input = request.file == "-";
+  const std::string file = from_input ? "Standardeingabe" : request.file;
   FileSystem::Handle handle = -1;
-  if (const int error = fs.OpenForReading(file, handle); error != 0) {
-    err << "kiv: " << Quoted(file) << " lässt sich nicht lesen (" << ErrorText(error) << ").\n";
-    return kNothingDone;
+  if (!from_input) {
+    if (fs.Stat(file).is_directory) {
+      err << "kiv: " << Quoted(file) << " ist ein Ordner, keine Datei.\n";
+      return kNothingDone;
+    }
+    if (const int error = fs.OpenForReading(file, handle); error != 0) {
+      err << "kiv: " << Quoted(file) << " lässt sich nicht lesen (" << ErrorText(error) << ").\n";
+      return kNothingDone;
+    }
   }
-  LineReader reader(fs, handle);
+  struct Closer {
+    FileSystem& fs;
+    FileSystem::Handle handle;
+    ~Closer() {
+      if (handle >= 0) fs.Close(handle);
+    }
+  } closer{fs, handle};
+  // A trial run opens the index as export does, to read: it writes nothing.
   IndexFiles files;
-  if (!OpenIndex(fs, request.index_name, IndexAccess::kWrite, files, "nichts importiert", err))
+  if (!OpenIndex(fs, request.index_name, request.dry_run ? IndexAccess::kRead : IndexAccess::kWrite,
+                 files, "nichts importiert", err))
     return kNothingDone;
   int found = 0;
   if (!ReadIndex(fs, files, index, std::nullopt, found, err)) return kNothingDone;
 
+  std::string text;
+  if (from_input) {
+    if (request.input == nullptr || !ReadWhole(*request.input, text)) {
+      err << "kiv: Die Standardeingabe lässt sich nicht lesen; nichts importiert.\n";
+      return kNothingDone;
+    }
+  } else if (const int error = ReadWhole(fs, handle, text); error != 0) {
+    err << "kiv: " << Quoted(file) << " lässt sich nicht zu Ende lesen (" << ErrorText(error)
+        << "); nichts importiert.\n";
+    return kNothingDone;
+  }
+  if (text.size() > kLargestInput) {
+    err << "kiv: " << Quoted(file) << " ist größer als 1 GiB; nichts importiert.\n";
+    return kNothingDone;
+  }
+  DecodedInput decoded;
+  if (const std::optional<std::string> why = DecodeInput(text, request.encoding, decoded)) {
+    err << "kiv: " << Quoted(file) << " " << *why << "; nichts importiert.\n";
+    return kNothingDone;
+  }
+
+  const HeaderBlock block = ReadHeaderBlock(text);
+  const std::string_view cards = std::string_view(text).substr(block.end);
+  const ImportFormat format =
+      ChooseImportFormat(request.settings, block.headers, cards.substr(0, cards.find('\n')));
+  std::array<Count, kRefusalKinds> refused{};
+  for (const HeaderProblem& problem : block.problems) {
+    err << "kiv: " << file << ":" << problem.line << ": " << problem.why << ".\n";
+    ++refused[static_cast<std::size_t>(Refusal::kHeader)];
+  }
+
+  std::optional<IndexQuestions> questions;
+  if (request.duplicates != DuplicateRule::kAdd) questions.emplace(index);
   std::array<Count, kStackCount> added{};
-  Count refused = 0;
-  std::string line;
-  bool cut = false;
+  std::array<Count, kStackCount> updated{};
+  Count skipped = 0;
+  ConversionCounts conversions;
+  CardMaker maker(format, request.settings, block.headers);
+  RecordReader reader(cards, format.separator, format.quoting, block.next_line);
   ImportedCard card;
-  for (std::size_t number = 1; reader.Next(line, cut); ++number) {
-    std::string_view text = line;
-    if (number == 1 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    if (text.empty()) continue;
-    const std::optional<std::string> why =
-        cut ? "die Zeile ist länger als " + std::to_string(kLongestKept) +
-                  " Bytes, eine Kartenzeile hat höchstens " + std::to_string(kCardLineCapacity) +
-                  " Zeichen"
-            : ConvertImportLine(text, request.default_stack, card);
-    if (why) {
-      err << "kiv: " << file << ":" << number << ": " << *why << ".\n";
-      ++refused;
+  for (Record record; reader.Next(record);) {
+    if (record.raw.empty()) continue;
+    if (const std::optional<RefusedLine> refusal = maker.Make(record, card, conversions)) {
+      err << "kiv: " << file << ":" << record.line << ": " << refusal->why << ".\n";
+      ++refused[static_cast<std::size_t>(refusal->kind)];
+      continue;
+    }
+    if (const IndexQuestions::Held same =
+            questions ? questions->Pair(card.question) : IndexQuestions::Held();
+        same.card != nullptr) {
+      if (request.duplicates == DuplicateRule::kSkip) {
+        ++skipped;
+        continue;
+      }
+      ReplaceHeapText(*index.memory, same.card->answer, card.answer);
+      ReplaceHeapText(*index.memory, same.card->remark, card.remark);
+      ++updated[same.stack];
       continue;
     }
     MakeCard(*index.stacks[card.stack], card.question, card.answer, card.remark);
     ++added[card.stack];
   }
-  if (reader.error() != 0) {
-    err << "kiv: " << Quoted(file) << " lässt sich nicht zu Ende lesen ("
-        << ErrorText(reader.error()) << "); nichts importiert.\n";
-    return kNothingDone;
-  }
 
   // The seven stack files as one unit, as the trainer saves them: all of
   // them replaced, or none.
-  const SaveOutcome saved = SaveStacks(fs, index, files);
-  if (const std::optional<SaveFailure>& failure = saved.failure) {
+  const std::optional<SaveFailure> failure =
+      request.dry_run ? std::nullopt : SaveStacks(fs, index, files).failure;
+  if (failure) {
     err << "kiv: "
         << (failure->stack < 0 ? "Die Datei " + QuotedName(SaveRecordName(request.index_name))
                                : "Die Stapeldatei " +
@@ -324,18 +438,34 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
                                : "; der Import wird beim nächsten Öffnen der Kartei beendet.\n");
     return kNothingDone;
   }
-  Count imported = 0;
-  std::string per_stack;
-  for (int n = 0; n < kStackCount; ++n) {
-    if (added[n] == 0) continue;
-    per_stack += (per_stack.empty() ? "Stapel " : ", Stapel ") + std::to_string(n) + ": " +
-                 std::to_string(added[n]);
-    imported += added[n];
+  Count refusals = 0;
+  std::string reasons;
+  for (std::size_t kind = 0; kind < kRefusalKinds; ++kind) {
+    if (refused[kind] == 0) continue;
+    refusals += refused[kind];
+    reasons += (reasons.empty() ? "" : ", ") + std::to_string(refused[kind]) + " " +
+               std::string(RefusalName(static_cast<Refusal>(kind)));
   }
-  out << "kiv: " << Plural(static_cast<std::size_t>(imported), "Karte", "Karten") << " importiert"
+  const std::string per_stack = PerStack(added);
+  out << "kiv: " << (request.dry_run ? "Probelauf, nichts geschrieben: " : "")
+      << Plural(static_cast<std::size_t>(Sum(added)), "Karte", "Karten") << " importiert"
       << (per_stack.empty() ? std::string() : " (" + per_stack + ")") << ", "
-      << Plural(static_cast<std::size_t>(refused), "Zeile", "Zeilen") << " abgewiesen.\n";
-  return refused == 0 ? kAllDone : kSomeRefused;
+      << Plural(static_cast<std::size_t>(refusals), "Zeile", "Zeilen") << " abgewiesen.\n";
+  if (skipped > 0 || Sum(updated) > 0) {
+    out << "kiv: Schon in der Kartei: ";
+    if (request.duplicates == DuplicateRule::kSkip) {
+      out << Plural(static_cast<std::size_t>(skipped), "Frage", "Fragen") << " übergangen";
+    } else {
+      out << Plural(static_cast<std::size_t>(Sum(updated)), "Karte", "Karten")
+          << " mit neuer Antwort und Bemerkung (" << PerStack(updated) << ")";
+    }
+    out << ".\n";
+  }
+  if (!conversions.empty())
+    out << "kiv: Umgewandelt: " << ConversionList(conversions, maker.transliterator()) << ".\n";
+  if (refusals > 0) out << "kiv: Abgewiesen: " << reasons << ".\n";
+  out << "kiv: Gelesen: " << FormatLine(format, block, decoded) << ".\n";
+  return refusals == 0 ? kAllDone : kSomeRefused;
 }
 
 int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> stack,
@@ -355,8 +485,11 @@ int ExportCards(FileSystem& fs, std::string_view index_name, std::optional<int> 
     }
   }
   // The index is closed before the first line goes out, so that a reader
-  // slow to take them never holds up a save.
-  std::size_t used = 0;
+  // slow to take them never holds up a save. First the line that keeps an
+  // import from taking the first card for a header.
+  text.assign(KivHeaderLine());
+  text += '\n';
+  std::size_t used = text.size();
   for (int n = 0; n < kStackCount; ++n) {
     if (stack && *stack != n) continue;
     ForEachCard(*index.stacks[n], [&](const Card& card) {

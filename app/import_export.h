@@ -1,13 +1,15 @@
 #pragma once
-// Cards into and out of a card index as UTF-8 text, one card a line, for the
+// Cards into and out of a card index as text, one card a line, for the
 // command line ("kiv import", "kiv export"). No terminal: problems go to the
 // error stream as lines of UTF-8, and the exit status sums them up.
 //
 // Code page 437 and Unicode meet through the glyph table (platform/cp437.h):
 // export writes every byte as its glyph, the control codes included (a TAB
-// in a remark becomes "○", code 0 "␀"), and import reads every glyph back as
-// its byte, so that an exported index imports to the same stack files. A
-// control code in the text (not a glyph) is taken as that code.
+// in a remark becomes "○", code 0 "␀"), after KIV's header line, and import
+// reads every glyph back as its byte, so that an exported index imports to
+// the same stack files. A control code in the text (not a glyph) is taken as
+// that code; any other character takes its nearest form (app/import_text.h
+// says how a file is read).
 //
 // Index names are the program's, in code page 437, as the trainer's prompt
 // takes them (the command line converts them, command_line.h).
@@ -17,7 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/text255.h"
+#include "app/command_line.h"
+#include "app/import_text.h"
 #include "cards/card_index.h"
 
 namespace kiv {
@@ -29,33 +32,25 @@ inline constexpr int kAllDone = 0;
 inline constexpr int kSomeRefused = 1;  // import: the other lines are imported
 inline constexpr int kNothingDone = 2;
 
-struct ImportedCard {
-  Text255 question;
-  Text255 answer;
-  Text255 remark;
-  int stack = 0;
-};
-
-// One line of an import file without its line end: question TAB answer
-// [TAB remark [TAB stack]]. With three TABs or more, the field after the last
-// one names the stack (empty: default_stack) and the remark runs up to it.
-// Makes `card` the line's card in code page 437, or gives why the line
-// cannot become one.
-std::optional<std::string> ConvertImportLine(std::string_view line, int default_stack,
-                                             ImportedCard& card);
-
 struct ImportRequest {
-  std::string file;
+  std::string file;               // "-": `input`
   std::string index_name = "dp";  // code page 437
-  int default_stack = 0;
+  ImportSettings settings;        // how the lines are read; the stack for those that name none
+  DuplicateRule duplicates = DuplicateRule::kSkip;
+  std::string encoding;           // empty: by the byte-order mark, else UTF-8
+  bool dry_run = false;           // the same report, nothing written
+  std::istream* input = nullptr;  // standard input
 };
 
 // Adds the cards of the file's lines to the stacks of the index, which are
-// read into `index` first (OpenCardIndex, LoadStacks); writes the stacks
-// through the safe save of the stack files (SaveStacks). Refused lines are reported on err with
-// their numbers, and a summary goes to out. Gives kAllDone, kSomeRefused, or kNothingDone when the
-// file or a stack file cannot be read or a stack file cannot be written; nothing is written then,
-// unless a write fails midway (the report names the stacks already saved).
+// read into `index` first (OpenCardIndex, LoadStacks), and handles the questions the index holds
+// already by `duplicates`; writes the stacks through the safe save of the
+// stack files, SaveStacks (a dry run writes nothing). Refused lines are reported on err
+// with their numbers and reasons, and the summary goes to out. Gives
+// kAllDone, kSomeRefused, or kNothingDone when the file or a stack file
+// cannot be read, the file cannot be decoded, or a stack file cannot be
+// written; nothing is written then, unless a write fails midway (the report
+// names the stacks already saved).
 int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, std::ostream& out,
                 std::ostream& err);
 

@@ -100,9 +100,21 @@ int main(int argc, char** argv) {
     case kiv::Command::kWrong:
       std::cerr << kiv::WrongUsageLine(line.error) << '\n';
       Finish(kWrongCall);
-    case kiv::Command::kImport:
-      Finish(kiv::ImportCards(files, {line.file, line.index, line.stack.value_or(0)},
-                              *new kiv::CardIndex, std::cout, std::cerr));
+    case kiv::Command::kImport: {
+      kiv::ImportRequest request;
+      request.file = line.file;
+      request.index_name = line.index;
+      request.settings.separator = line.separator;
+      request.settings.html = line.html;
+      request.settings.strict = line.strict;
+      request.settings.csv_name = kiv::HasCsvName(line.file);
+      request.settings.default_stack = line.stack.value_or(0);
+      request.duplicates = line.duplicates;
+      request.encoding = line.encoding;
+      request.dry_run = line.dry_run;
+      request.input = &std::cin;
+      Finish(kiv::ImportCards(files, request, *new kiv::CardIndex, std::cout, std::cerr));
+    }
     case kiv::Command::kExport:
       Finish(kiv::ExportCards(files, line.index, line.stack, std::cout, std::cerr));
     case kiv::Command::kTrainer:

@@ -163,7 +163,10 @@ void ImportBench(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
     auto* index = new CardIndex;
     std::ostringstream report;
-    if (ImportCards(files, {name + ".txt", out.path + "/dp", 0}, *index, report, report) != 0)
+    ImportRequest request;
+    request.file = name + ".txt";
+    request.index_name = out.path + "/dp";
+    if (ImportCards(files, request, *index, report, report) != 0)
       state.SkipWithError(report.str().c_str());
     state.PauseTiming();
     delete index;  // the command leaves it to the system

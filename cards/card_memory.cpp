@@ -139,4 +139,9 @@ void FreeHeapText(CardMemory& memory, Near<std::uint8_t>& h) {
   h = nullptr;
 }
 
+void ReplaceHeapText(CardMemory& memory, Near<std::uint8_t>& h, std::string_view text) {
+  FreeHeapText(memory, h);
+  h = MakeHeapText(memory, text);
+}
+
 }  // namespace kiv

@@ -70,5 +70,7 @@ void MakeHeapTexts(CardMemory& memory, std::string_view question, std::string_vi
                    std::string_view remark, Card& card);
 // Gives the block back to the memory it came from; h becomes none.
 void FreeHeapText(CardMemory& memory, Near<std::uint8_t>& h);
+// Gives h's block back and makes it the block of `text`.
+void ReplaceHeapText(CardMemory& memory, Near<std::uint8_t>& h, std::string_view text);
 
 }  // namespace kiv

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/cp437_transliteration.h"
 #include "platform/utf8.h"
 
 namespace kiv {
@@ -148,8 +149,13 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
-std::optional<Cp437Fault> Utf8ToCp437(std::string_view utf8, Cp437Form form, NoCodeRule rule,
-                                      std::string& out) {
+namespace {
+
+// The conversion under a rule, or with the nearest forms when `nearest` is
+// given (then `rule` is kRefuse for what has none).
+std::optional<Cp437Fault> Convert(std::string_view utf8, Cp437Form form, NoCodeRule rule,
+                                  Cp437Transliterator* nearest, std::vector<char32_t>* converted,
+                                  std::string& out) {
   const bool text = form == Cp437Form::kText;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto b = static_cast<std::uint8_t>(utf8[i]);
@@ -181,7 +187,18 @@ std::optional<Cp437Fault> Utf8ToCp437(std::string_view utf8, Cp437Form form, NoC
                                                : UnicodeToCp437(u.code);
     if (code) {
       out += static_cast<char>(*code);
-    } else if (rule == NoCodeRule::kRefuse) {
+      i += u.length;
+      continue;
+    }
+    if (nearest != nullptr && u.status == Utf8::kComplete) {
+      if (const std::optional<std::string_view> f = nearest->NearestForm(u.code)) {
+        out += *f;
+        converted->push_back(u.code);
+        i += u.length;
+        continue;
+      }
+    }
+    if (rule == NoCodeRule::kRefuse) {
       return u.status == Utf8::kComplete
                  ? Cp437Fault{Cp437Fault::Kind::kNoCode, i, u.length, u.code}
                  : Cp437Fault{Cp437Fault::Kind::kNotUtf8, i, u.length, 0};
@@ -191,6 +208,19 @@ std::optional<Cp437Fault> Utf8ToCp437(std::string_view utf8, Cp437Form form, NoC
     i += u.length;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Cp437Fault> Utf8ToCp437(std::string_view utf8, Cp437Form form, NoCodeRule rule,
+                                      std::string& out) {
+  return Convert(utf8, form, rule, nullptr, nullptr, out);
+}
+
+std::optional<Cp437Fault> Utf8ToCp437(std::string_view utf8, Cp437Form form,
+                                      Cp437Transliterator& nearest, std::string& out,
+                                      std::vector<char32_t>& converted) {
+  return Convert(utf8, form, NoCodeRule::kRefuse, &nearest, &converted, out);
 }
 
 std::string Utf8ToCp437(std::string_view utf8) {

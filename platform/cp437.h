@@ -8,8 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kiv {
+
+class Cp437Transliterator;
 
 // The Unicode glyph of a code page 437 byte; 0 shows as a blank.
 char32_t Cp437ToUnicode(std::uint8_t c);
@@ -53,9 +56,9 @@ enum class Cp437Form : std::uint8_t {
 };
 
 // What becomes of a character without a code page 437 code and of bytes
-// that are not UTF-8. A further rule (a transliteration that gives such a
-// character letters of the code page) belongs here as another value, handled
-// in Utf8ToCp437, so that every caller can choose it.
+// that are not UTF-8. The third rule, the character's nearest form in
+// letters of the code page, is the overload of Utf8ToCp437 below that takes
+// the transliterator which knows the forms.
 enum class NoCodeRule : std::uint8_t {
   kRefuse,  // the conversion stops there and tells why (Cp437Fault)
   kMark,    // it becomes one '?', and the conversion goes on
@@ -76,6 +79,13 @@ struct Cp437Fault {
 // with kMark, always nothing.
 std::optional<Cp437Fault> Utf8ToCp437(std::string_view utf8, Cp437Form form, NoCodeRule rule,
                                       std::string& out);
+// The nearest-form rule: a character without a code takes its nearest form
+// (platform/cp437_transliteration.h) and is added to `converted`; one that
+// has no form at all, and bytes that are not UTF-8, stop the conversion as
+// kRefuse does.
+std::optional<Cp437Fault> Utf8ToCp437(std::string_view utf8, Cp437Form form,
+                                      Cp437Transliterator& nearest, std::string& out,
+                                      std::vector<char32_t>& converted);
 // A name from the system, for the screen: kName, kMark.
 std::string Utf8ToCp437(std::string_view utf8);
 

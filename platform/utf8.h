@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kiv {
@@ -17,5 +18,8 @@ struct Utf8 {
 // Decodes the UTF-8 character at the start of s (s[0] >= 0x80). kIncomplete:
 // s ends inside a character that may still be completed.
 Utf8 DecodeUtf8(std::string_view s);
+
+// Appends the UTF-8 form of u (at most U+10FFFF, not a surrogate).
+void AppendCodePoint(std::string& out, char32_t u);
 
 }  // namespace kiv

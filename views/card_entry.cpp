@@ -51,8 +51,7 @@ EditResult EditDraftText(Tui& ui, const Draft& d, CardField field) {
 }
 
 void SetText(CardIndex& index, Near<std::uint8_t>& h, const Text255& text) {
-  FreeHeapText(*index.memory, h);
-  h = MakeHeapText(*index.memory, text);
+  ReplaceHeapText(*index.memory, h, text);
 }
 
 // Asks until the answer is not empty; Esc gives back the text the editor

@@ -72,6 +72,56 @@ TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
   }
 }
 
+TEST(CommandLineTest, ImportTakesItsReadingOptions) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::optional<char> separator;
+    bool html, strict, dry_run;
+    std::string encoding;
+    DuplicateRule duplicates;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"import", "a.txt"}, {}, false, false, false, "", DuplicateRule::kSkip, "a.txt"},
+      {{"import", "-", "--separator", "semicolon", "--html", "--strict", "--dry-run"},
+       ';',
+       true,
+       true,
+       true,
+       "",
+       DuplicateRule::kSkip,
+       "-"},
+      {{"import", "--separator=|", "--duplicates", "update", "a.csv"},
+       '|',
+       false,
+       false,
+       false,
+       "",
+       DuplicateRule::kUpdate,
+       "a.csv"},
+      {{"import", "a.txt", "--separator", "Tab", "--duplicates=add", "--encoding", "latin1"},
+       '\t',
+       false,
+       false,
+       false,
+       "latin1",
+       DuplicateRule::kAdd,
+       "a.txt"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    const std::string where = testing::PrintToString(c.args);
+    ASSERT_EQ(line.command, Command::kImport) << where << ": " << line.error;
+    EXPECT_EQ(line.separator, c.separator) << where;
+    EXPECT_EQ(line.html, c.html) << where;
+    EXPECT_EQ(line.strict, c.strict) << where;
+    EXPECT_EQ(line.dry_run, c.dry_run) << where;
+    EXPECT_EQ(line.encoding, c.encoding) << where;
+    EXPECT_EQ(line.duplicates, c.duplicates) << where;
+    EXPECT_EQ(line.file, c.file) << where;
+  }
+}
+
 TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
   struct Case {
     std::vector<std::string_view> args;
@@ -91,6 +141,16 @@ TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
       {{"export", "--index"}, "„--index“ braucht den Namen einer Kartei"},
       {{"export", "a.txt"}, "überzähliges Argument „a.txt“"},
       {{"export", "-q"}, "unbekannte Option „-q“"},
+      {{"export", "--html"}, "„--html“ gilt nur für import"},
+      {{"export", "--duplicates=add"}, "„--duplicates“ gilt nur für import"},
+      {{"import", "a.txt", "--html=ja"}, "unbekannte Option „--html=ja“"},
+      {{"import", "a.txt", "--separator"},
+       "„--separator“ braucht tab, comma, semicolon, pipe, space, colon oder ein Zeichen"},
+      {{"import", "a.txt", "--separator", "\""},
+       "„--separator“ braucht tab, comma, semicolon, pipe, space, colon oder ein Zeichen"},
+      {{"import", "a.txt", "--duplicates", "merge"},
+       "„--duplicates“ braucht skip, update oder add"},
+      {{"import", "a.txt", "--encoding="}, "„--encoding“ braucht den Namen einer Kodierung"},
       // An index name keeps to the prompt's rules.
       {{"export", "--index="}, "der Name der Kartei ist leer"},
       {{"import", "a.txt", "--index", ""}, "der Name der Kartei ist leer"},
@@ -120,6 +180,18 @@ TEST(CommandLineTest, AWrongCommandLineIsOneLineWithTheUsage) {
             0u)
       << line;
   EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+TEST(CommandLineTest, TextFromAFileIsQuotedWithoutControlCodes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"7", "„7“"},
+      {"Größe", "„Größe“"},
+      {"a\x1b[31mb", "„a<U+001B>[31mb“"},
+      {"\t\x7F\xC2\x9B", "„<U+0009><U+007F><U+009B>“"},
+      {"Latin-1 \xE4!", "„Latin-1 <0xE4>!“"},
+      {std::string(30, 'x'), "„" + std::string(24, 'x') + "…“"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(QuotedFromFile(text), shown) << text;
 }
 
 }  // namespace

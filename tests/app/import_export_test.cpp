@@ -26,6 +26,14 @@ using test::Strings;
 using test::TempFolder;
 using test::WriteBytes;
 
+// An import of the file into the index with every setting at its default.
+ImportRequest Request(const std::string& file, const std::string& index) {
+  ImportRequest request;
+  request.file = file;
+  request.index_name = index;
+  return request;
+}
+
 TEST(ImportExportTest, AFailingStepLeavesTheStackFilesAsTheyWere) {
   // Cards for stacks 0 and 3, with stack 3's file there before; the input
   // is longer than one read.
@@ -75,7 +83,7 @@ TEST(ImportExportTest, AFailingStepLeavesTheStackFilesAsTheyWere) {
     fs.FailAt(c.step, c.nth, c.error);
     CardIndex index;
     std::ostringstream out, err;
-    const int status = ImportCards(fs, {here / "in.txt", here / "dp", 0}, index, out, err);
+    const int status = ImportCards(fs, Request(here / "in.txt", here / "dp"), index, out, err);
     EXPECT_EQ(status, kNothingDone) << where;
     std::string report = c.report;
     for (const char* name : {"in.txt", "dp-0.kiv", "dp-1.kiv", "dp-3.kiv"}) {
@@ -125,7 +133,7 @@ struct SevenStacks {
     CardIndex index;
     std::ostringstream out, err;
     try {
-      return ImportCards(fs, {here / file, here / "dp", 0}, index, out, err);
+      return ImportCards(fs, Request(here / file, here / "dp"), index, out, err);
     } catch (int) {
       return -9;
     }
@@ -172,7 +180,7 @@ TEST(ImportExportTest, ExportBesideATrainerShowsItsWholeLastSaveNeverAMix) {
     IndexFiles trainer;
     ASSERT_EQ(OpenCardIndex(fs, t.here / "dp", IndexAccess::kWrite, trainer).error, 0);
     const std::vector<std::string> names = t.here.Names();
-    std::string expected;
+    std::string expected = "#kiv:Frage\tAntwort\tBemerkung\tStapel\n";
     for (int n = 0; n < kStackCount; ++n) {
       expected += "alt " + std::to_string(n) + "\told\t\t" + std::to_string(n) + "\n";
       expected += "neu " + std::to_string(n) + "\tnew\t\t" + std::to_string(n) + "\n";

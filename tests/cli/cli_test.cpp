@@ -39,16 +39,17 @@ struct Result {
 };
 
 // Runs kiv with the arguments in the folder; standard output goes to
-// `out_path` when one is given (e.g. /dev/full).
+// `out_path` when one is given (e.g. /dev/full), standard input comes from
+// `in_path`.
 Result Kiv(const std::string& folder, const std::vector<std::string>& args,
-           const std::string& out_path = "") {
+           const std::string& out_path = "", const std::string& in_path = "/dev/null") {
   static int serial = 0;
   const std::string base =
       "/tmp/kiv-cli-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
   const std::string out = out_path.empty() ? base + ".out" : out_path;
   std::string command = "cd " + Quote(folder) + " && exec " + Quote(KIV_PROGRAM_BINARY);
   for (const std::string& a : args) command += " " + Quote(a);
-  command += " < /dev/null > " + Quote(out) + " 2> " + Quote(base + ".err");
+  command += " < " + Quote(in_path) + " > " + Quote(out) + " 2> " + Quote(base + ".err");
   const int status = std::system(command.c_str());
   Result r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -159,8 +160,9 @@ TEST(CliTest, ImportTakesEachLineOrSaysWhyNot) {
       {"\tohne Frage", 0, "\tohne Frage\t"},
       {long_q + "\t" + std::string(54, 'a'), 0, long_q + "\t" + std::string(54, 'a')},
       {"nur eine Frage", -1, "kein Tabulator zwischen Frage und Antwort"},
-      {"Euro\t€", -1, "„€“ (U+20AC) hat keinen Code in Codepage 437"},
-      {"Steuer\t\xC2\x85", -1, "(U+0085) hat keinen Code in Codepage 437"},
+      {"Euro\t€", 0, "Euro\tEUR\t"},
+      {"Lächeln\t😀 smile 🎉", -1, "„😀“ (U+1F600), „🎉“ (U+1F389) haben keine Form in Codepage 437"},
+      {"Steuer\t\xC2\x85", -1, "(U+0085) hat keine Form in Codepage 437"},
       {"Latin-1 \xE4\tx", -1, "kein gültiges UTF-8 (Byte 0xE4 an Stelle 9 der Zeile)"},
       {"Note ♪\tx", -1,
        "die Frage enthält Code 13 (Wagenrücklauf, Zeichen „♪“), den eine Karte dort "
@@ -176,7 +178,7 @@ TEST(CliTest, ImportTakesEachLineOrSaysWhyNot) {
       {"q\ta\tr\t7", -1, "„7“ nach dem letzten Tabulator ist kein Stapel von 0 bis 6"},
       {"q\ta\teins\tzwei", -1, "„zwei“ nach dem letzten Tabulator ist kein Stapel von 0 bis 6"},
       {std::string(5000, 'x') + "\ty", -1, "die Zeile ist länger als 4096 Bytes"},
-      {"\xEF\xBB\xBFmitten\tx", -1, "(U+FEFF) hat keinen Code in Codepage 437"},
+      {"\xEF\xBB\xBFmitten\tx", 0, "mitten\tx\t"},
   };
   // A byte-order mark first; CR LF and LF ends by turns, an empty line of
   // each kind now and then, and no end after the last line.
@@ -218,9 +220,10 @@ TEST(CliTest, ImportTakesEachLineOrSaysWhyNot) {
     ++line;
   }
   const int imported = static_cast<int>(std::size(cases)) - refused;
-  EXPECT_EQ(r.out, "kiv: " + std::to_string(imported) + " Karten importiert (Stapel 0: " +
-                       std::to_string(imported - 3) + ", Stapel 2: 1, Stapel 3: 1, Stapel 6: 1), " +
-                       std::to_string(refused) + " Zeilen abgewiesen.\n");
+  EXPECT_EQ(Lines(r.out)[0], "kiv: " + std::to_string(imported) +
+                                 " Karten importiert (Stapel 0: " + std::to_string(imported - 3) +
+                                 ", Stapel 2: 1, Stapel 3: 1, Stapel 6: 1), " +
+                                 std::to_string(refused) + " Zeilen abgewiesen.");
 }
 
 TEST(CliTest, ImportRefusesAnIndexThatATrainerHasOpen) {
@@ -290,7 +293,9 @@ TEST(CliTest, ImportIntoAnotherIndexAndStackAddsToWhatIsThere) {
   const Result r = Kiv(here.path(), {"import", "--index", "en", "neu.txt", "--stack", "4"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "kiv: 2 Karten importiert (Stapel 1: 1, Stapel 4: 1), 0 Zeilen abgewiesen.\n");
+  EXPECT_EQ(r.out,
+            "kiv: 2 Karten importiert (Stapel 1: 1, Stapel 4: 1), 0 Zeilen abgewiesen.\n"
+            "kiv: Gelesen: Trennzeichen Tabulator, UTF-8.\n");
   EXPECT_EQ(ReadBytes(here / "en-4.kiv"), "alt\told\t\r\nneu\tnew\t\r\n");
   EXPECT_EQ(ReadBytes(here / "en-1.kiv"), "Hund\tdog\t\r\n");
   // The seven stack files are saved as one unit, as the trainer saves them,
@@ -319,7 +324,7 @@ TEST(CliTest, ANonAsciiIndexNameNamesTheFilesOfTheTrainersIndex) {
 
   const Result exported = Kiv(here.path(), {"export", "--index=Wörter"});
   EXPECT_EQ(exported.status, 0) << exported.err;
-  EXPECT_EQ(exported.out, "Haus\thouse\t\t2\n");
+  EXPECT_EQ(exported.out, "#kiv:Frage\tAntwort\tBemerkung\tStapel\nHaus\thouse\t\t2\n");
   // Messages name the files as the system does.
   std::filesystem::remove(here / "Wörter-5.kiv");
   std::filesystem::create_directory(here / "Wörter-5.kiv");
@@ -328,7 +333,7 @@ TEST(CliTest, ANonAsciiIndexNameNamesTheFilesOfTheTrainersIndex) {
   EXPECT_EQ(refused.err, "kiv: Die Stapeldatei „Wörter-5.kiv“ ist ein Ordner.\n");
 }
 
-TEST(CliTest, TenThousandLinesTwiceGiveEveryCardTwice) {
+TEST(CliTest, TenThousandLinesTwiceGiveEveryCardOnceUnlessDuplicatesAreAdded) {
   TempFolder here;
   std::string file;
   std::vector<std::string> expected(7);
@@ -347,8 +352,226 @@ TEST(CliTest, TenThousandLinesTwiceGiveEveryCardTwice) {
   EXPECT_EQ(StackFiles(here), expected);
   const Result second = Kiv(here.path(), {"import", "viele.txt"});
   EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Lines(second.out)[1], "kiv: Schon in der Kartei: 10000 Fragen übergangen.");
+  EXPECT_EQ(StackFiles(here), expected);
+  const Result third = Kiv(here.path(), {"import", "viele.txt", "--duplicates=add"});
+  EXPECT_EQ(third.status, 0) << third.err;
   for (std::string& stack : expected) stack += stack;
   EXPECT_EQ(StackFiles(here), expected);
+}
+
+TEST(CliTest, AnAnkiDeckComesOverWithItsHeadersQuotesHtmlAndCharacters) {
+  // Anki's "Notes in Plain Text" with everything included: its header
+  // lines, then GUID, note type and deck before the fields, tags last.
+  const std::string deck =
+      "#separator:tab\n#html:true\n#guid column:1\n#notetype column:2\n#deck column:3\n"
+      "#tags column:7\n"
+      "g1\tBasic\tDeutsch\tmehlig&nbsp;schmecken\tto taste mealy<br>\t<i>Adjektiv</i>\tEssen\n"
+      "g2\tBasic\tDeutsch\t\"das \"\"Haus\"\"\"\t\"the house<div>das Geb&auml;ude</div>\"\t\t\n"
+      "g3\tBasic\tDeutsch\t#1\tnumber one\t\t\n"
+      "g4\tBasic\tDeutsch\t„Zitat“ – kurz\t“quote” — short…\t€ 5\t\n"
+      "g5\tBasic\tDeutsch\t\"zwei\nZeilen\"\ttwo lines\t\t\n"
+      "g6\tBasic\tDeutsch\tLächeln 😀\tsmile 🎉\t\t\n"
+      "g7\tBasic\tDeutsch\tDvořák\tErdős, Łódź\t\t\n"
+      "g8\tBasic\tDeutsch\tHaus\thouse (again)\t\t\n";
+  const std::string cards =
+      "mehlig schmecken\tto taste mealy\tAdjektiv\r\n"
+      "das \"Haus\"\tthe house das Geb\x84ude\t\r\n"
+      "#1\tnumber one\t\r\n"
+      "\"Zitat\" - kurz\t\"quote\" -- short...\tEUR 5\r\n"
+      "zwei Zeilen\ttwo lines\t\r\n"
+      "Dvor\xA0k\tErdos, L\xA2"
+      "dz\t\r\n";
+  TempFolder here;
+  WriteBytes(here / "anki.txt", deck);
+  WriteBytes(here / "dp-2.kiv", "Haus\thouse\t\r\n");
+  const std::string refusal =
+      "kiv: anki.txt:13: „😀“ (U+1F600), „🎉“ (U+1F389) haben keine Form in Codepage 437.\n";
+  struct Run {
+    std::vector<std::string> args;
+    std::vector<std::string> out;  // the summary's first two lines
+    std::string stack0;
+  };
+  const Run runs[] = {
+      {{"import", "anki.txt"},
+       {"kiv: 6 Karten importiert (Stapel 0: 6), 1 Zeile abgewiesen.",
+        "kiv: Schon in der Kartei: 1 Frage übergangen."},
+       cards},
+      // The same file again adds nothing.
+      {{"import", "anki.txt"},
+       {"kiv: 0 Karten importiert, 1 Zeile abgewiesen.",
+        "kiv: Schon in der Kartei: 7 Fragen übergangen."},
+       cards},
+  };
+  for (const Run& run : runs) {
+    const Result r = Kiv(here.path(), run.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, refusal);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), run.out) << r.out;
+    EXPECT_NE(r.out.find("kiv: Umgewandelt: 2 × „““ (U+201C) zu „\"“, 1 × "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("nicht übernommen: Spalte 1 (GUID), Spalte 2 (Notiztyp), Spalte 3 "
+                         "(Deck), Spalte 7 (Schlagwörter)."),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), run.stack0);
+    EXPECT_EQ(ReadBytes(here / "dp-2.kiv"), "Haus\thouse\t\r\n");
+  }
+  // Updated, each card keeps its place and its stack.
+  const Result update = Kiv(here.path(), {"import", "anki.txt", "--duplicates", "update"});
+  EXPECT_EQ(update.status, 1);
+  EXPECT_EQ(Lines(update.out)[1],
+            "kiv: Schon in der Kartei: 7 Karten mit neuer Antwort und Bemerkung (Stapel 0: 6, "
+            "Stapel 2: 1).");
+  EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), cards);
+  EXPECT_EQ(ReadBytes(here / "dp-2.kiv"), "Haus\thouse (again)\t\r\n");
+}
+
+TEST(CliTest, ADictionaryFileRefusesOnlyLinesWithCharactersThatHaveNoForm) {
+  // 2,000 lines with typographic characters and letters of other alphabets,
+  // every 40th with an emoji, under Anki's headers.
+  struct Piece {
+    const char* utf8;
+    const char* cp437;
+  };
+  const Piece pieces[] = {{"…", "..."}, {"‘", "'"}, {"€", "EUR"}, {"–", "-"},   {"—", "--"},
+                          {"“", "\""},  {"’", "'"}, {"ő", "o"},   {"Č", "C"},   {"„", "\""},
+                          {"Ł", "L"},   {"ř", "r"}, {"ź", "z"},   {"ä", "\x84"}};
+  std::string file = "#separator:tab\n#html:false\n#columns:Front\tBack\n";
+  std::string stack0;
+  std::vector<std::size_t> refused;
+  for (int i = 0; i < 2000; ++i) {
+    const Piece& a = pieces[i % std::size(pieces)];
+    const Piece& b = pieces[(i * 5 + 3) % std::size(pieces)];
+    const std::string n = std::to_string(i);
+    const bool emoji = i % 40 == 7;
+    file +=
+        "Wort" + std::string(a.utf8) + n + "\tword" + b.utf8 + n + (emoji ? " 🙂" : "") + "\n";
+    if (emoji) {
+      refused.push_back(static_cast<std::size_t>(i) + 4);
+    } else {
+      stack0 += "Wort" + std::string(a.cp437) + n + "\tword" + b.cp437 + n + "\t\r\n";
+    }
+  }
+  TempFolder here;
+  WriteBytes(here / "woerter.txt", file);
+  const Result r = Kiv(here.path(), {"import", "woerter.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), stack0);
+  const std::vector<std::string> lines = Lines(r.err);
+  ASSERT_EQ(lines.size(), refused.size()) << r.err;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i], "kiv: woerter.txt:" + std::to_string(refused[i]) +
+                            ": „🙂“ (U+1F642) hat keine Form in Codepage 437.");
+  EXPECT_EQ(Lines(r.out)[0], "kiv: 1950 Karten importiert (Stapel 0: 1950), 50 Zeilen abgewiesen.");
+  EXPECT_EQ(Lines(r.out)[2], "kiv: Abgewiesen: 50 Zeichen ohne Form in Codepage 437.");
+}
+
+std::string Utf16(std::u16string_view text, bool big_endian) {
+  std::string bytes;
+  for (const char16_t c : text) {
+    const char high = static_cast<char>(c >> 8);
+    const char low = static_cast<char>(c & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+TEST(CliTest, ImportReadsEachEncodingSeparatorAndStandardInput) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> options;
+    int status;
+    std::string stack0;       // "-": no stack file at all
+    std::string report = "";  // how standard error begins
+  };
+  const Case cases[] = {
+      {"UTF-16LE",
+       "u.txt",
+       "\xFF\xFE" + Utf16(u"Größe\t“size”\r\n", false),
+       {},
+       0,
+       "Gr\x94\xE1"
+       "e\t\"size\"\t\r\n"},
+      {"UTF-16BE",
+       "u.txt",
+       "\xFE\xFF" + Utf16(u"Größe\tsize\n", true),
+       {},
+       0,
+       "Gr\x94\xE1"
+       "e\tsize\t\r\n"},
+      {"windows-1252",
+       "w.txt",
+       "Gr\xF6\xDF"
+       "e\t\x93size\x94\n",
+       {"--encoding", "windows-1252"},
+       0,
+       "Gr\x94\xE1"
+       "e\t\"size\"\t\r\n"},
+      {"a spreadsheet's CSV",
+       "w.csv",
+       "Haus;\"house; home\"\r\nBaum;tree\r\n",
+       {},
+       0,
+       "Haus\thouse; home\t\r\nBaum\ttree\t\r\n"},
+      {"comma by option", "w.txt", "\"a, b\",c\n", {"--separator", "comma"}, 0, "a, b\tc\t\r\n"},
+      {"HTML by option", "w.txt", "a&lt;b<br>\tc\n", {"--html"}, 0, "a<b\tc\t\r\n"},
+      {"strict",
+       "w.txt",
+       "Euro\t€\nok\tja\n",
+       {"--strict"},
+       1,
+       "ok\tja\t\r\n",
+       "kiv: w.txt:1: „€“ (U+20AC) bräuchte eine Umwandlung in Codepage 437 (--strict).\n"},
+      {"UTF-16 without its mark",
+       "u.txt",
+       Utf16(u"Haus\thouse\n", false),
+       {},
+       2,
+       "-",
+       "kiv: „u.txt“ sieht nach UTF-16 ohne Byte-Order-Mark aus"},
+      {"an encoding iconv lacks",
+       "w.txt",
+       "x\ty\n",
+       {"--encoding=klingonisch"},
+       2,
+       "-",
+       "kiv: „w.txt“ die Kodierung „klingonisch“ kennt iconv nicht"},
+  };
+  for (const Case& c : cases) {
+    TempFolder here;
+    WriteBytes(here / c.name, c.bytes);
+    std::vector<std::string> args = {"import", c.name};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result r = Kiv(here.path(), args);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err.rfind(c.report, 0), 0u) << c.what << ": " << r.err;
+    if (c.report.empty()) {
+      EXPECT_EQ(r.err, "") << c.what;
+    }
+    if (c.stack0 == "-") {
+      EXPECT_EQ(here.Names(), std::vector<std::string>{c.name}) << c.what;
+    } else {
+      EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), c.stack0) << c.what;
+    }
+  }
+  // Standard input, and a trial run that writes nothing at all.
+  TempFolder here;
+  WriteBytes(here / "in.txt", "Haus\thouse\n");
+  const Result trial = Kiv(here.path(), {"import", "-", "--dry-run"}, "", here / "in.txt");
+  EXPECT_EQ(trial.status, 0) << trial.err;
+  EXPECT_EQ(Lines(trial.out)[0],
+            "kiv: Probelauf, nichts geschrieben: 1 Karte importiert (Stapel 0: 1), 0 Zeilen "
+            "abgewiesen.");
+  EXPECT_EQ(here.Names(), std::vector<std::string>{"in.txt"});
+  const Result piped = Kiv(here.path(), {"import", "-"}, "", here / "in.txt");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), "Haus\thouse\t\r\n");
 }
 
 // Stack files with every code from 0 to 255 in each text that may hold it,
@@ -385,8 +608,9 @@ TEST(CliTest, ExportThenImportGivesTheSameStackFiles) {
   }
   const std::vector<std::string> lines = Lines(exported.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "Frage ␀\tAntwort ␀\tBemerkung ␀␀\t0");  // code 0
-  EXPECT_EQ(lines[1], "Frage ♠\tAntwort ♠\tBemerkung ♠♠\t0");  // code 6
+  EXPECT_EQ(lines[0], "#kiv:Frage\tAntwort\tBemerkung\tStapel");
+  EXPECT_EQ(lines[1], "Frage ␀\tAntwort ␀\tBemerkung ␀␀\t0");  // code 0
+  EXPECT_EQ(lines[2], "Frage ♠\tAntwort ♠\tBemerkung ♠♠\t0");  // code 6
 
   TempFolder to;
   WriteBytes(to / "export.txt", exported.out);
@@ -397,10 +621,44 @@ TEST(CliTest, ExportThenImportGivesTheSameStackFiles) {
 
   const Result one = Kiv(from.path(), {"export", "--stack", "3"});
   EXPECT_EQ(one.status, 0);
-  std::string only_three;
+  std::string only_three = lines[0] + "\n";
   for (const std::string& line : lines)
     if (line.ends_with("\t3")) only_three += line + "\n";
   EXPECT_EQ(one.out, only_three);
+}
+
+TEST(CliTest, QuestionsThatLookLikeHeadersComeBackAsCards) {
+  // Header forms as the first cards of a stack, and quotes that a file
+  // from elsewhere would have read as CSV.
+  const std::vector<std::string> index = {
+      "#html:true\t\t\r\n#separator:comma\tKomma\t\r\n#kiv:x\ty\t\r\n",
+      "",
+      "#columns:Front\tBack\tTags\r\n\"zitiert\"\t\"\"\t\"\r\n#1\teins\t\r\n",
+      "",
+      "",
+      "",
+      ""};
+  TempFolder from;
+  for (int n = 0; n < 7; ++n)
+    if (!index[n].empty()) WriteBytes(from / ("dp-" + std::to_string(n) + ".kiv"), index[n]);
+  const Result exported = Kiv(from.path(), {"export"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  TempFolder to;
+  WriteBytes(to / "export.txt", exported.out);
+  const Result imported = Kiv(to.path(), {"import", "export.txt"});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "");
+  EXPECT_EQ(StackFiles(to), index);
+  EXPECT_EQ(Kiv(to.path(), {"export"}).out, exported.out);
+  // Into the index it came from, every card is already there: skipped, or
+  // given the answer and remark it has.
+  const Result again = Kiv(from.path(), {"import", to / "export.txt"});
+  EXPECT_EQ(Lines(again.out)[1], "kiv: Schon in der Kartei: 6 Fragen übergangen.");
+  const Result update = Kiv(from.path(), {"import", to / "export.txt", "--duplicates", "update"});
+  EXPECT_EQ(Lines(update.out)[1],
+            "kiv: Schon in der Kartei: 6 Karten mit neuer Antwort und Bemerkung (Stapel 0: 3, "
+            "Stapel 2: 3).");
+  EXPECT_EQ(StackFiles(from), index);
 }
 
 TEST(CliTest, WhatCannotBeReadOrWrittenChangesNothingAndGives2) {

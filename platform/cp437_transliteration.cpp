@@ -1,0 +1,134 @@
+#include "platform/cp437_transliteration.h"
+
+#include <iconv.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+#include "platform/utf8.h"
+
+namespace kiv {
+
+namespace {
+
+// The characters whose compatibility form is a question mark: iconv's "?"
+// for them is their form, not its mark for the unknown.
+constexpr std::array<char32_t, 3> kQuestionMarks = {0xFE16, 0xFE56, 0xFF1F};
+
+struct Preferred {
+  char32_t u;
+  std::string_view form;
+};
+
+// Where iconv's form reads wrong: the low quotation marks open a quotation
+// as “ and ‘ do, and take their forms rather than commas.
+constexpr std::array<Preferred, 2> kPreferred = {{{0x201E, "\""}, {0x201A, "'"}}};
+
+}  // namespace
+
+struct Cp437Transliterator::Impl {
+  locale_t locale = static_cast<locale_t>(nullptr);
+  iconv_t to_cp437 = reinterpret_cast<iconv_t>(-1);
+  // Each character asked so far, and its form (nullopt: none).
+  std::unordered_map<char32_t, std::optional<std::string>> forms;
+  // The last character asked for by its low byte, ahead of the map: a text
+  // repeats few of them. (0 is never asked: it is ASCII.)
+  std::array<std::pair<char32_t, const std::optional<std::string>*>, 256> recent{};
+
+  Impl() {
+    for (const char* name : {"C.UTF-8", "C.utf8"}) {
+      locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+      if (locale != static_cast<locale_t>(nullptr)) break;
+    }
+    const locale_t old = Use();
+    to_cp437 = iconv_open("CP437//TRANSLIT", "UTF-8");
+    Restore(old);
+  }
+  ~Impl() {
+    if (to_cp437 != reinterpret_cast<iconv_t>(-1)) iconv_close(to_cp437);
+    if (locale != static_cast<locale_t>(nullptr)) freelocale(locale);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // The transliteration tables are the thread's locale's: C.UTF-8 while
+  // iconv runs, whatever the process's is.
+  locale_t Use() const {
+    return locale != static_cast<locale_t>(nullptr) ? uselocale(locale)
+                                                    : static_cast<locale_t>(nullptr);
+  }
+  static void Restore(locale_t old) {
+    if (old != static_cast<locale_t>(nullptr)) uselocale(old);
+  }
+
+  std::optional<std::string> Ask(char32_t u) const {
+    for (const Preferred& p : kPreferred)
+      if (p.u == u) return std::string(p.form);
+    if (to_cp437 == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string in;
+    AppendCodePoint(in, u);
+    std::array<char, 32> out{};
+    char* in_at = in.data();
+    std::size_t in_left = in.size();
+    char* out_at = out.data();
+    std::size_t out_left = out.size();
+    const locale_t old = Use();
+    iconv(to_cp437, nullptr, nullptr, nullptr, nullptr);
+    const std::size_t done = iconv(to_cp437, &in_at, &in_left, &out_at, &out_left);
+    Restore(old);
+    if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+    std::string form(out.data(), static_cast<std::size_t>(out_at - out.data()));
+    if (form == "?" &&
+        std::find(kQuestionMarks.begin(), kQuestionMarks.end(), u) == kQuestionMarks.end())
+      return std::nullopt;
+    return form;
+  }
+};
+
+Cp437Transliterator::Cp437Transliterator() : impl_(std::make_unique<Impl>()) {}
+Cp437Transliterator::~Cp437Transliterator() = default;
+
+std::optional<std::string_view> Cp437Transliterator::NearestForm(char32_t u) {
+  auto& [asked, form] = impl_->recent[u & 0xFF];
+  if (asked != u) {
+    auto it = impl_->forms.find(u);
+    if (it == impl_->forms.end()) it = impl_->forms.emplace(u, impl_->Ask(u)).first;
+    asked = u;
+    form = &it->second;  // map nodes stay where they are
+  }
+  if (!*form) return std::nullopt;
+  return std::string_view(**form);
+}
+
+void Cp437Transliterator::Convert(std::string_view utf8, Cp437Conversion& result) {
+  result.text.clear();
+  result.converted.clear();
+  result.formless.clear();
+  result.invalid_at.reset();
+  // On past each character that has no form, to find them all.
+  for (std::size_t from = 0; from < utf8.size();) {
+    const std::optional<Cp437Fault> fault =
+        Utf8ToCp437(utf8.substr(from), Cp437Form::kText, *this, result.text, result.converted);
+    if (!fault) return;
+    if (fault->kind == Cp437Fault::Kind::kNotUtf8) {
+      result.invalid_at = from + fault->at;
+      return;
+    }
+    result.formless.push_back(fault->code);
+    from += fault->at + fault->length;
+  }
+}
+
+std::string UnicodeNumber(char32_t u) {
+  std::array<char, 16> number{};
+  std::snprintf(number.data(), number.size(), "U+%04X", static_cast<unsigned>(u));
+  return number.data();
+}
+
+}  // namespace kiv
