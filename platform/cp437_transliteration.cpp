@@ -159,11 +159,19 @@ std::optional<std::string_view> Cp437Transliterator::NearestForm(char32_t u) {
 }
 
 void Cp437Transliterator::Convert(std::string_view utf8, Cp437Conversion& result) {
-  // U+0300 to U+036F begin with these bytes.
-  if (utf8.find('\xCC') != std::string_view::npos || utf8.find('\xCD') != std::string_view::npos) {
-    ComposeMarks(utf8, impl_->composed);
-    utf8 = impl_->composed;
-  }
+  ConvertAsItIs(utf8, result);
+  // A combining mark of U+0300 to U+036F among the conversions: once more,
+  // composed. (Rare, so the common text is gone through once.)
+  if (std::none_of(result.converted.begin(), result.converted.end(),
+                   [](char32_t u) { return u >= 0x300 && u <= 0x36F; }) &&
+      std::none_of(result.formless.begin(), result.formless.end(),
+                   [](char32_t u) { return u >= 0x300 && u <= 0x36F; }))
+    return;
+  ComposeMarks(utf8, impl_->composed);
+  ConvertAsItIs(impl_->composed, result);
+}
+
+void Cp437Transliterator::ConvertAsItIs(std::string_view utf8, Cp437Conversion& result) {
   result.text.clear();
   result.converted.clear();
   result.formless.clear();

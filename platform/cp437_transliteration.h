@@ -50,6 +50,8 @@ class Cp437Transliterator {
   void Convert(std::string_view utf8, Cp437Conversion& result);
 
  private:
+  void ConvertAsItIs(std::string_view utf8, Cp437Conversion& result);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
