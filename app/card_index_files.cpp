@@ -214,12 +214,44 @@ std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles&
   return outcome.failure;
 }
 
+std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles& files,
+                                          const HistoryScope& history, int& history_error) {
+  const SaveOutcome outcome = SaveWithHistory(
+      ui.files, index, files, history,
+      [&] {
+        SaveOutcome saved;
+        saved.failure = WriteCardIndex(ui, index, files);
+        return saved;
+      },
+      history_error);
+  return outcome.failure;
+}
+
 bool SaveCardIndex(Tui& ui, CardIndex& index, IndexFiles& files) {
   const std::optional<SaveFailure> failure = WriteCardIndex(ui, index, files);
   // A save the learner declined needs no box that says so.
   if (failure && !failure->changed_elsewhere)
     ShowError(ui, NotSavedMessage(files.name.view(), *failure));
   return !failure;
+}
+
+bool SaveCardIndex(Tui& ui, CardIndex& index, IndexFiles& files, const HistoryScope& history) {
+  int history_error = 0;
+  const std::optional<SaveFailure> failure =
+      WriteCardIndex(ui, index, files, history, history_error);
+  if (failure) {
+    // A save the learner declined needs no box that says so.
+    if (!failure->changed_elsewhere) ShowError(ui, NotSavedMessage(files.name.view(), *failure));
+  } else if (history_error != 0) {
+    ShowError(ui, HistoryNotWrittenMessage(files, history_error));
+  }
+  return !failure;
+}
+
+Text255 HistoryNotWrittenMessage(const IndexFiles& files, int error) {
+  return Text255("Die Kartei ist gespeichert, ihr Lernverlauf ") +
+         ShownFileName(HistoryFileName(files.name.view())).view() +
+         " aber nicht: " + ErrorText(error).view();
 }
 
 Text255 ChangedMessage(FileSystem& fs, const IndexFiles& files, const StackMask& changed) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cards/card_index.h"
+#include "cards/history.h"
 #include "cards/index_files.h"
 #include "cards/index_save.h"
 #include "platform/text_file.h"
@@ -47,9 +48,20 @@ std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles&
 // was loaded or saved, the learner is asked, "n" proposed: "n" writes
 // nothing ("W" reloads); "j" keeps the other version in a side file, named
 // as the copies of cut files are, and saves.
-// The command "S": WriteCardIndex, and when it failed a box that says so.
-// True when the index was saved.
+// The trainer's save: WriteCardIndex, and once the stack files are in
+// place the drills since the last save and a save line appended to the
+// index's history (SaveWithHistory). `history_error` tells what kept them
+// out: 0 when they were written or the save did not land.
+std::optional<SaveFailure> WriteCardIndex(Tui& ui, CardIndex& index, IndexFiles& files,
+                                          const HistoryScope& history, int& history_error);
+// WriteCardIndex, and when it failed a box that says so. True when the
+// index was saved.
 bool SaveCardIndex(Tui& ui, CardIndex& index, IndexFiles& files);
+// The command "S": the same with the history, and a box too when the
+// history could not be written.
+bool SaveCardIndex(Tui& ui, CardIndex& index, IndexFiles& files, const HistoryScope& history);
+// That the index was saved but its history not, and why, for the learner.
+Text255 HistoryNotWrittenMessage(const IndexFiles& files, int error);
 // The question before replacing stack files another program changed.
 Text255 ChangedMessage(FileSystem& fs, const IndexFiles& files, const StackMask& changed);
 // What a save record set aside, for the learner.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 
 #include "app/import_headers.h"
 #include "cards/stack_file.h"
@@ -19,6 +20,7 @@ constexpr std::string_view kUsage =
                    [--strict] [--duplicates skip|update|add]
                    [--encoding KODIERUNG] [--dry-run]
         kiv export [--index NAME] [--stack N]
+        kiv stats [--index NAME] [--days N] [--tsv] [--svg DATEI]
         kiv --help | --version
 
 KIV = Kivado, der Vokabeltrainer fürs Terminal. Ohne Argumente startet der
@@ -40,6 +42,11 @@ aus NAME-0.kiv bis NAME-6.kiv (Codepage 437).
                  #kiv:…, je Karte eine UTF-8-Zeile Frage TAB Antwort TAB
                  Bemerkung TAB Stapel, jeden Stapel in der Reihenfolge seiner
                  Datei.
+  stats          zeigt den Lernverlauf, den der Trainer bei jedem Speichern
+                 in NAME.kiv-history fortschreibt: je Tag die Abfragen, die
+                 gewußten und die aufgegebenen Karten als Balken, die Serie
+                 der Lerntage, die Stapel jetzt und vor diesen Tagen und die
+                 heute aufgegebenen Fragen.
   --index NAME   die Kartei NAME im aktuellen Ordner (sonst dp)
   --stack N      Stapel N von 0 bis 6: beim Import für die Zeilen, die keinen
                  Stapel nennen (sonst 0), beim Export der einzige Stapel
@@ -50,18 +57,24 @@ aus NAME-0.kiv bis NAME-6.kiv (Codepage 437).
                  sonst), update (Antwort und Bemerkung ersetzen), add (trotzdem)
   --encoding KODIERUNG  die Kodierung der Datei, etwa windows-1252
   --dry-run      derselbe Bericht, nichts wird geschrieben
+  --days N       stats: die letzten N Tage (im Bericht sonst 14, sonst alle)
+  --tsv          stats: statt des Berichts eine Tabelle, je Tag mit Abfragen
+                 eine Zeile: Datum TAB Abfragen TAB gewußt TAB aufgegeben TAB
+                 die Größen der Stapel 0 bis 6 beim letzten Speichern des Tages
+  --svg DATEI    stats: dieselben Tage als Bild (SVG) in DATEI
   --help         zeigt diese Hilfe
   --version      zeigt die Version
 
 Rückgabewert von import: 0, wenn jede Kartenzeile importiert, übergangen oder
 aktualisiert wurde; 1, wenn Zeilen abgewiesen wurden (die übrigen sind
-importiert); 2, wenn nichts getan werden konnte. Ein falscher Aufruf gibt 2.
-Mehr in: man kiv
+importiert); 2, wenn nichts getan werden konnte. stats gibt 2, wenn es nichts
+zeigen konnte. Ein falscher Aufruf gibt 2. Mehr in: man kiv
 )";
 
 constexpr std::string_view kShortUsage =
     "Aufruf: kiv [ORDNER] | kiv import DATEI [--index NAME] [--stack N] [OPTIONEN] | "
-    "kiv export [--index NAME] [--stack N] | kiv --help";
+    "kiv export [--index NAME] [--stack N] | kiv stats [--index NAME] [--days N] [--tsv] "
+    "[--svg DATEI] | kiv --help";
 
 CommandLine Only(Command command) {
   CommandLine c;
@@ -173,6 +186,61 @@ CommandLine ParseCardCommand(Command command, std::span<const std::string_view> 
   return c;
 }
 
+constexpr int kMostDays = 36600;  // a hundred years
+
+// The options of stats, each once or more (the last one counts); it takes
+// no other argument.
+CommandLine ParseStatsCommand(std::span<const std::string_view> args) {
+  CommandLine c = Only(Command::kStats);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--") {
+      if (i + 1 < args.size()) return Wrong("überzähliges Argument " + Quoted(args[i + 1]));
+      break;
+    }
+    if (arg == "--tsv") {
+      c.tsv = true;
+      continue;
+    }
+    const std::string_view name = arg.substr(0, arg.find('='));
+    if (name == "--index" || name == "--days" || name == "--svg") {
+      std::optional<std::string_view> value;  // "--days 7" or "--days=7"
+      if (name.size() < arg.size()) {
+        value = arg.substr(name.size() + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      }
+      if (name == "--index") {
+        if (!value) return Wrong(Quoted(name) + " braucht den Namen einer Kartei");
+        if (std::optional<std::string> why = IndexName(*value, c.index)) return Wrong(*why);
+      } else if (name == "--days") {
+        const std::string_view v = value.value_or("");
+        int days = 0;
+        for (const char d : v) {
+          if (d < '0' || d > '9' || days > kMostDays) {
+            days = kMostDays + 1;
+            break;
+          }
+          days = days * 10 + (d - '0');
+        }
+        if (!value) return Wrong(Quoted(name) + " braucht eine Zahl von Tagen");
+        if (v.empty() || days < 1 || days > kMostDays)
+          return Wrong(Quoted(v) + " ist keine Zahl von Tagen von 1 bis " +
+                       std::to_string(kMostDays));
+        c.days = days;
+      } else {
+        if (!value) return Wrong(Quoted(name) + " braucht den Namen einer Datei");
+        if (value->empty()) return Wrong("der Name der Datei für das Bild ist leer");
+        c.svg = std::string(*value);
+      }
+      continue;
+    }
+    if (arg.size() > 1 && arg.starts_with('-')) return Wrong("unbekannte Option " + Quoted(arg));
+    return Wrong("überzähliges Argument " + Quoted(arg));
+  }
+  return c;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
@@ -184,6 +252,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   if (args.empty()) return {};
   if (args[0] == "import") return ParseCardCommand(Command::kImport, args.subspan(1));
   if (args[0] == "export") return ParseCardCommand(Command::kExport, args.subspan(1));
+  if (args[0] == "stats") return ParseStatsCommand(args.subspan(1));
   std::size_t at = 0;
   if (args[0] == "--") {
     at = 1;
@@ -200,6 +269,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
 
 std::string Quoted(std::string_view s) {
   return "„" + std::string(s) + "“";
+}
+
+std::string SystemErrorText(int code) {
+  return "Fehler " + std::to_string(code) + ", " + std::generic_category().message(code);
 }
 
 std::string QuotedFromFile(std::string_view text, std::size_t longest) {

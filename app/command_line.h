@@ -1,8 +1,8 @@
 #pragma once
 // The command line. Without arguments the trainer starts in the current
 // folder, with a folder it starts there; "import" and "export" move cards
-// between a card index and UTF-8 text without a terminal. Parsing is pure:
-// main() acts on what it gives.
+// between a card index and UTF-8 text without a terminal; "stats" shows the
+// learning history. Parsing is pure: main() acts on what it gives.
 //
 // The texts here are for the host's terminal: UTF-8, in German like the
 // program.
@@ -18,7 +18,7 @@
 
 namespace kiv {
 
-enum class Command : std::uint8_t { kTrainer, kHelp, kVersion, kImport, kExport, kWrong };
+enum class Command : std::uint8_t { kTrainer, kHelp, kVersion, kImport, kExport, kStats, kWrong };
 
 // What import does with a card whose question the index holds already.
 enum class DuplicateRule : std::uint8_t {
@@ -45,6 +45,11 @@ struct CommandLine {
   bool dry_run = false;           // --dry-run
   std::string encoding;           // --encoding; empty: by the byte-order mark
   DuplicateRule duplicates = DuplicateRule::kSkip;
+  // kStats: the last days shown (--days), the table instead of the report
+  // (--tsv), the file of the picture (--svg).
+  std::optional<int> days;
+  bool tsv = false;
+  std::optional<std::string> svg;
   std::string error;  // kWrong: what is wrong, without the usage
 };
 
@@ -65,6 +70,8 @@ std::string Quoted(std::string_view s);
 // or a byte that is not UTF-8) by its number, since a terminal may obey it,
 // and a long text cut after `longest` characters.
 std::string QuotedFromFile(std::string_view text, std::size_t longest = 24);
+// A system error for a message: "Fehler 28, No space left on device".
+std::string SystemErrorText(int code);
 
 // Why a UTF-8 text has no code page 437 form, for a message: the fault that
 // Utf8ToCp437 found in text, which begins at byte `at` of what `of` names

@@ -18,7 +18,11 @@ CardScope Cards(Program& p) {
 
 // The digit in the choice names the stack.
 void Drill(Program& p) {
-  DrillCard(DrillScope{p.ui, p.matcher, p.index, p.input_mode}, p.choice - '0');
+  if (std::optional<DrillRecord> drill =
+          DrillCard(DrillScope{p.ui, p.matcher, p.index, p.input_mode}, p.choice - '0')) {
+    drill->time = p.clock.Now();
+    AddDrill(p.history, *drill);
+  }
 }
 void NewCard(Program& p) {
   NewCardCommand(Cards(p), p.new_entry_count);
@@ -46,9 +50,11 @@ void ListVocabulary(Program& p) {
   VocabularyList(p.ui, p.index);
 }
 void Save(Program& p) {
-  SaveCardIndex(p.ui, p.index, p.index_files);
+  SaveCardIndex(p.ui, p.index, p.index_files, HistoryOf(p));
 }
 void Switch(Program& p) {
+  // The drills go with the changes they made.
+  p.history = {};
   SwitchCardIndex(p.ui, p.index, p.index_files);
 }
 

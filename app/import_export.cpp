@@ -38,10 +38,6 @@ constexpr std::size_t kLargestInput = std::size_t{1} << 30;
 constexpr std::size_t kConversionsShown = 10;
 constexpr std::size_t kLongestHeaderShown = 80;  // characters
 
-std::string ErrorText(int code) {
-  return "Fehler " + std::to_string(code) + ", " + std::generic_category().message(code);
-}
-
 std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -61,7 +57,7 @@ void ReportUnreadable(std::ostream& err, const std::string& name, int error) {
     return;
   }
   err << "kiv: Die Stapeldatei " << QuotedName(name) << " lässt sich nicht lesen ("
-      << ErrorText(error) << ").\n";
+      << SystemErrorText(error) << ").\n";
 }
 
 // As the trainer names such a line; it is kept whole as the question.
@@ -69,6 +65,8 @@ void ReportLineWithoutTab(std::ostream& err, const std::string& name, std::strin
   err << "kiv: " << Cp437ToUtf8(name) << ": Die Zeile " << Quoted(Cp437ToUtf8(line))
       << " enthält keine Übersetzung (Tabulator fehlt!).\n";
 }
+
+}  // namespace
 
 // Opens the index (OpenCardIndex) for `access`; false, reported on err with
 // `nothing` ("nichts importiert"), when it cannot be opened now.
@@ -94,7 +92,7 @@ bool OpenIndex(FileSystem& fs, std::string_view index_name, IndexAccess access, 
     err << "kiv: Die Kartei " << name
         << (opened.finishing ? " lässt ihr unterbrochenes Speichern nicht beenden ("
                              : " lässt sich nicht öffnen (")
-        << ErrorText(opened.error) << "); " << nothing << ".\n";
+        << SystemErrorText(opened.error) << "); " << nothing << ".\n";
     return false;
   }
   if (opened.without_lock) {
@@ -134,6 +132,8 @@ bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optiona
   if (failure) ReportUnreadable(err, name(failure->stack), failure->error);
   return !failure;
 }
+
+namespace {
 
 // Reads the whole of an opened file into `text`; gives 0 or the error.
 int ReadWhole(FileSystem& fs, FileSystem::Handle handle, std::string& text) {
@@ -340,7 +340,8 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
       return kNothingDone;
     }
     if (const int error = fs.OpenForReading(file, handle); error != 0) {
-      err << "kiv: " << Quoted(file) << " lässt sich nicht lesen (" << ErrorText(error) << ").\n";
+      err << "kiv: " << Quoted(file) << " lässt sich nicht lesen (" << SystemErrorText(error)
+          << ").\n";
       return kNothingDone;
     }
   }
@@ -366,7 +367,7 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
       return kNothingDone;
     }
   } else if (const int error = ReadWhole(fs, handle, text); error != 0) {
-    err << "kiv: " << Quoted(file) << " lässt sich nicht zu Ende lesen (" << ErrorText(error)
+    err << "kiv: " << Quoted(file) << " lässt sich nicht zu Ende lesen (" << SystemErrorText(error)
         << "); nichts importiert.\n";
     return kNothingDone;
   }
@@ -432,7 +433,7 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
                                : "Die Stapeldatei " +
                                      QuotedName(StackFileName(request.index_name, failure->stack)))
         << " wurde nicht geschrieben";
-    if (failure->error != 0) err << " (" << ErrorText(failure->error) << ")";
+    if (failure->error != 0) err << " (" << SystemErrorText(failure->error) << ")";
     if (failure->unfit_question) err << " (eine Karte passt nicht in eine Zeile)";
     err << (failure->unchanged ? "; nichts importiert.\n"
                                : "; der Import wird beim nächsten Öffnen der Kartei beendet.\n");

@@ -22,6 +22,7 @@
 #include "app/command_line.h"
 #include "app/import_text.h"
 #include "cards/card_index.h"
+#include "cards/index_files.h"
 
 namespace kiv {
 
@@ -53,6 +54,18 @@ struct ImportRequest {
 // names the stacks already saved).
 int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, std::ostream& out,
                 std::ostream& err);
+
+// For the command line's front ends: opens the index (OpenCardIndex) for
+// `access`; false, reported on err with `nothing` ("nichts importiert"),
+// when it cannot be opened now.
+bool OpenIndex(FileSystem& fs, std::string_view index_name, IndexAccess access, IndexFiles& files,
+               std::string_view nothing, std::ostream& err);
+// Reads the seven stacks of the open index into `index` (LoadStacks),
+// missing files as empty stacks, reporting what reading found for the
+// stacks in `reported`; false, reported on err, when one cannot be read.
+// `found` counts the stack files there were.
+bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optional<int> reported,
+               int& found, std::ostream& err);
 
 // Writes the cards of the index (all stacks, or only `stack`) to out, each
 // as question TAB answer TAB remark TAB stack and LF, each stack in the order

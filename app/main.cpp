@@ -19,9 +19,12 @@
 #include "app/command_line.h"
 #include "app/import_export.h"
 #include "app/program.h"
+#include "app/stats_command.h"
 #include "base/program_exit.h"
+#include "platform/host_output.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_terminal.h"
+#include "platform/system_clock.h"
 
 namespace {
 
@@ -68,7 +71,7 @@ std::optional<std::string> EnterFolder(const std::string& folder) {
   }
   kiv::ProgramExit end{0, {}};
   try {
-    kiv::Program* program = new kiv::Program(*terminal, files);
+    kiv::Program* program = new kiv::Program(*terminal, files, *new kiv::SystemClock);
     kiv::RunProgram(*program);
   } catch (const kiv::ProgramExit& e) {
     end = e;
@@ -114,6 +117,13 @@ int main(int argc, char** argv) {
       request.dry_run = line.dry_run;
       request.input = &std::cin;
       Finish(kiv::ImportCards(files, request, *new kiv::CardIndex, std::cout, std::cerr));
+    }
+    case kiv::Command::kStats: {
+      kiv::SystemClock clock;
+      const bool colour =
+          kiv::ColourWanted(kiv::EnvironmentOfProcess(), kiv::StandardOutputIsTerminal());
+      Finish(kiv::ShowStats(files, clock, {line.index, line.days, line.tsv, line.svg}, colour,
+                            std::cout, std::cerr));
     }
     case kiv::Command::kExport:
       Finish(kiv::ExportCards(files, line.index, line.stack, std::cout, std::cerr));

@@ -2,7 +2,7 @@
 
 namespace kiv {
 
-Program::Program(Terminal& terminal, FileSystem& files)
-    : console(terminal), ui{console, toolkit, files} {}
+Program::Program(Terminal& terminal, FileSystem& files, Clock& c)
+    : console(terminal), ui{console, toolkit, files}, clock(c) {}
 
 }  // namespace kiv

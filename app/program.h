@@ -7,6 +7,7 @@
 
 #include "base/text255.h"
 #include "cards/card_index.h"
+#include "cards/history.h"
 #include "cards/index_files.h"
 #include "drill/input_mode.h"
 #include "matcher/matcher.h"
@@ -19,7 +20,7 @@ class Terminal;
 class FileSystem;
 
 struct Program {
-  Program(Terminal& terminal, FileSystem& files);
+  Program(Terminal& terminal, FileSystem& files, Clock& clock);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -30,6 +31,10 @@ struct Program {
   CardIndex index;
   // The open index's folder, lock and side-file marks.
   IndexFiles index_files;
+  // The local time, for the learning history, and the drills since the
+  // index was last saved, which its next save appends there.
+  Clock& clock;
+  PendingHistory history;
 
   // Each as the program starts.
   std::uint8_t choice = key::kEsc.code;
@@ -37,6 +42,10 @@ struct Program {
   InputMode input_mode;
   Count new_entry_count = 0;
 };
+
+inline HistoryScope HistoryOf(Program& p) {
+  return {p.history, p.clock};
+}
 
 // Initialisation, start-up, the main loop and the shutdown; ends by throwing
 // ProgramExit like every other way out. An end that asks for the index to

@@ -39,6 +39,12 @@ std::string NotSavedReport(const IndexFiles& files, const SaveFailure& failure) 
   return "KIV: " + Cp437ToUtf8(NotSavedMessage(files.name.view(), failure));
 }
 
+// The one line for the normal screen that tells the history was not
+// written.
+std::string HistoryNotWrittenReport(const Program& p, int error) {
+  return "KIV: " + Cp437ToUtf8(HistoryNotWrittenMessage(p.index_files, error));
+}
+
 // Proposes "n": a Return typed ahead must not drop the session.
 bool EndWithoutSaving(Tui& ui, const Text255& why) {
   constexpr std::string_view kQuestion = "\r\nOhne Speichern beenden?";
@@ -56,8 +62,14 @@ bool EndWithoutSaving(Tui& ui, const Text255& why) {
   if (FullyLoaded(p.index)) {
     // A stack file that another program changed is not replaced: this
     // session's version goes beside it.
-    const SaveOutcome saved = SaveStacks(p.ui.files, p.index, p.index_files,
-                                         ChangedStackFiles(p.ui.files, p.index_files));
+    int history_error = 0;
+    const SaveOutcome saved = SaveWithHistory(
+        p.ui.files, p.index, p.index_files, HistoryOf(p),
+        [&] {
+          return SaveStacks(p.ui.files, p.index, p.index_files,
+                            ChangedStackFiles(p.ui.files, p.index_files));
+        },
+        history_error);
     if (saved.failure)
       throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index_files, *saved.failure)};
     std::string report;
@@ -71,6 +83,10 @@ bool EndWithoutSaving(Tui& ui, const Text255& why) {
                 " wurde von einem anderen Programm ge\xC3\xA4ndert; die Fassung dieser Sitzung "
                 "steht in " +
                 Cp437ToUtf8(saved.beside[n]) + ".";
+    }
+    if (history_error != 0) {
+      if (!report.empty()) report += '\n';
+      report += HistoryNotWrittenReport(p, history_error);
     }
     if (!report.empty()) throw ProgramExit{code, report};
   }
@@ -134,7 +150,9 @@ bool RunCycle(Program& p) {
 }
 
 void ShutDown(Program& p) {
-  const std::optional<SaveFailure> failure = WriteCardIndex(p.ui, p.index, p.index_files);
+  int history_error = 0;
+  const std::optional<SaveFailure> failure =
+      WriteCardIndex(p.ui, p.index, p.index_files, HistoryOf(p), history_error);
   if (failure && !EndWithoutSaving(p.ui, NotSavedMessage(p.index_files.name.view(), *failure)))
     return;
   Console& con = p.console;
@@ -142,6 +160,7 @@ void ShutDown(Program& p) {
   con.SetWindow(1, 1, kScreenColumns, kScreenRows - 1);
   con.SetTextAttribute(7);
   if (failure) throw ProgramExit{kEndedUnsaved, NotSavedReport(p.index_files, *failure)};
+  if (history_error != 0) throw ProgramExit{0, HistoryNotWrittenReport(p, history_error)};
   ExitProgram(0);
 }
 

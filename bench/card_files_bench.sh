@@ -56,6 +56,9 @@ for count in ${KIV_BENCH_COUNTS:-30000 150000}; do
   mkdir -p "$work/out" "$work/cp" "$work/import"
   echo "== $count cards, $(cat "$index"-*.kiv | wc -c) bytes"
   python3 "$root/bench/pty_run.py" --hold "$bench" "$index" "$kiv" "$@"
+  # Into an empty folder: files left by the count before would be stack
+  # files another program changed, which the save asks about.
+  rm -f "$work/out/"*
   "$bench" "$index" --once "$work/out"
   cmp -s "$index-3.kiv" "$work/out/dp-3.kiv" && echo "saved files are byte-identical"
   import="rm -f '$work/import/'*; '$kiv' import '$index.txt' --index '$work/import/dp' >/dev/null"

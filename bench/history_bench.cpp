@@ -2,14 +2,16 @@
 // makes, next to reading the same file's bytes and nothing else, and the
 // three outputs made from the summary.
 //
-//   history_bench FILE [benchmark flags]
+//   history_bench INDEX [benchmark flags]
 //
-// FILE is a history, e.g. one of 1,000,000 drill lines over ten years from
-// bench/make_history.py 1000000 3650 /tmp/dp.kiv-history.
+// INDEX is the index name with its folder, e.g. /tmp/bench/dp for the
+// history /tmp/bench/dp.kiv-history, say one of 1,000,000 drill lines over
+// ten years from bench/make_history.py 1000000 3650 /tmp/bench/dp.kiv-history.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,19 @@
 namespace kiv {
 namespace {
 
-std::string path;
+std::string index_name;
 
-int Today() {
-  const HistorySummary s = SummariseHistory(*new PosixFileSystem, path, 0);
+// The index opened as "kiv stats" opens it.
+struct Index {
+  Index() {
+    if (OpenCardIndex(fs, index_name, IndexAccess::kRead, files).error != 0) std::abort();
+  }
+  PosixFileSystem fs;
+  IndexFiles files;
+};
+
+int Today(Index& index) {
+  const HistorySummary s = SummariseHistory(index.fs, index.files, 0);
   return s.days.empty() ? 0 : s.days.back().day;
 }
 
@@ -33,7 +44,7 @@ void ReadBytes(benchmark::State& state) {
   std::size_t total = 0;
   for (auto _ : state) {
     FileSystem::Handle h = -1;
-    if (fs.OpenForReading(path, h) != 0) state.SkipWithError("cannot open");
+    if (fs.OpenForReading(index_name + ".kiv-history", h) != 0) state.SkipWithError("no file");
     std::size_t got = 0;
     total = 0;
     while (fs.Read(h, buffer.data(), buffer.size(), got) == 0 && got > 0) total += got;
@@ -44,11 +55,11 @@ void ReadBytes(benchmark::State& state) {
 }
 
 void Summarise(benchmark::State& state) {
-  PosixFileSystem fs;
-  const int today = Today();
+  Index index;
+  const int today = Today(index);
   Count taken = 0;
   for (auto _ : state) {
-    const HistorySummary s = SummariseHistory(fs, path, today);
+    const HistorySummary s = SummariseHistory(index.fs, index.files, today);
     taken = s.read.taken;
     benchmark::DoNotOptimize(s.days.data());
   }
@@ -56,9 +67,9 @@ void Summarise(benchmark::State& state) {
 }
 
 void Output(benchmark::State& state, int which) {
-  PosixFileSystem fs;
-  const int today = Today();
-  const HistorySummary s = SummariseHistory(fs, path, today);
+  Index index;
+  const int today = Today(index);
+  const HistorySummary s = SummariseHistory(index.fs, index.files, today);
   for (auto _ : state) {
     const StatsView view{s, today, which == 0 ? std::optional<int>(14) : std::nullopt, std::nullopt,
                          "dp"};
@@ -74,10 +85,10 @@ void Output(benchmark::State& state, int which) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: history_bench FILE [benchmark flags]\n");
+    std::fprintf(stderr, "usage: history_bench INDEX [benchmark flags]\n");
     return 2;
   }
-  kiv::path = argv[1];
+  kiv::index_name = argv[1];
   benchmark::RegisterBenchmark("ReadBytes", kiv::ReadBytes)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("SummariseHistory", kiv::Summarise)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Report", kiv::Output, 0)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,6 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "base/text255.h"
@@ -124,7 +123,8 @@ void MakeHeapTexts(CardMemory& memory, std::string_view question, std::string_vi
   std::uint8_t* const q = memory.TakeTexts(span + 1);
   std::uint8_t* const a = q + question.size() + 1;
   std::uint8_t* const r = a + answer.size() + 1;
-  std::memcpy(q + 1, question.data(), span);
+  // As in MakeHeapText: a call of memmove, not an inlined rep movs.
+  std::copy_n(question.data(), span, reinterpret_cast<char*>(q + 1));
   q[0] = static_cast<std::uint8_t>(question.size());
   a[0] = static_cast<std::uint8_t>(answer.size());
   r[0] = static_cast<std::uint8_t>(remark.size());

@@ -417,14 +417,14 @@ std::optional<HistoryLine> ParseHistoryLine(std::string_view line) {
   return h;
 }
 
-HistoryReadReport ReadHistory(FileSystem& fs, const std::string& path,
+HistoryReadReport ReadHistory(FileSystem& fs, const IndexFiles& files,
                               const std::function<void(const HistoryLine&)>& take) {
   HistoryReadReport report;
-  const FileInfo info = fs.Stat(path);
-  if (!info.exists) return report;
+  const std::string name = files.BareName(kHistoryEnding);
+  if (!fs.StatAt(files.folder(), name).exists) return report;
   report.found = true;
   FileSystem::Handle handle = -1;
-  if (const int e = fs.OpenForReading(path, handle)) {
+  if (const int e = fs.OpenAt(files.folder(), name, handle)) {
     report.error = e;
     return report;
   }
@@ -495,29 +495,68 @@ void AddDrill(PendingHistory& pending, const DrillRecord& drill) {
   AppendDrillLine(pending.lines, drill);
 }
 
-int PrepareHistory(FileSystem& fs, std::string_view index_name, bool& made) {
+int PrepareHistory(FileSystem& fs, const IndexFiles& files, bool& made) {
   made = false;
-  const std::string path = Cp437ToUtf8(HistoryFileName(index_name));
-  if (fs.Stat(path).exists) return 0;
+  const std::string name = files.BareName(kHistoryEnding);
+  if (fs.StatAt(files.folder(), name).exists) return 0;
   FileSystem::Handle handle = -1;
-  if (const int e = fs.CreateNew(path, handle)) return e;
+  if (const int e = fs.CreateAt(files.folder(), name, handle)) return e;
   made = true;
   return fs.Close(handle);
 }
 
-int AppendHistory(FileSystem& fs, std::string_view index_name, bool made, PendingHistory& pending,
+int AppendHistory(FileSystem& fs, const IndexFiles& files, bool made, PendingHistory& pending,
                   const LocalTime& saved, const StackSizes& sizes) {
-  const std::string path = Cp437ToUtf8(HistoryFileName(index_name));
   FileSystem::Handle handle = -1;
-  if (const int e = fs.OpenForAppending(path, handle)) return e;
+  if (const int e = fs.AppendAt(files.folder(), files.BareName(kHistoryEnding), handle)) return e;
   std::string text = made ? std::string() : std::string("\n");
   text += pending.lines;
   pending.lines.clear();
   AppendSaveLine(text, saved, sizes);
-  int error = fs.Write(handle, text.data(), text.size());
+  int error = fs.LockFolder(files.folder(), true);
+  if (error == 0) {
+    error = fs.Write(handle, text.data(), text.size());
+    fs.UnlockFolder(files.folder());
+  }
   if (error == 0) error = fs.Sync(handle);
   const int closed = fs.Close(handle);
   return error != 0 ? error : closed;
+}
+
+SaveOutcome SaveWithHistory(FileSystem& fs, const CardIndex& index, const IndexFiles& files,
+                            const HistoryScope& history, const std::function<SaveOutcome()>& save,
+                            int& history_error) {
+  bool made = false;
+  const int prepared = PrepareHistory(fs, files, made);
+  // A save that does not land, also one that an end signal cuts short,
+  // leaves no new file behind.
+  struct RemoveUnlessLanded {
+    FileSystem& fs;
+    const IndexFiles& files;
+    bool remove;
+    ~RemoveUnlessLanded() {
+      if (!remove) return;
+      try {
+        fs.RemoveAt(files.folder(), files.BareName(kHistoryEnding));
+      } catch (...) {  // a test's file services may throw at any step
+      }
+    }
+  } made_file{fs, files, made};
+  SaveOutcome outcome = save();
+  history_error = 0;
+  if (outcome.failure) return outcome;
+  // A stack file another program changed kept its place, this session's
+  // stack went beside it: the index does not show these drills.
+  for (const std::string& beside : outcome.beside) {
+    if (!beside.empty()) return outcome;
+  }
+  made_file.remove = false;
+  StackSizes sizes{};
+  for (int n = 0; n < kStackCount; ++n) sizes[n] = index.stacks[n]->size;
+  history_error = prepared != 0
+                      ? prepared
+                      : AppendHistory(fs, files, made, history.pending, history.clock.Now(), sizes);
+  return outcome;
 }
 
 }  // namespace kiv

@@ -40,12 +40,16 @@
 
 #include "base/text255.h"
 #include "cards/card_index.h"
+#include "cards/index_files.h"
+#include "cards/index_save.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace kiv {
 
-// The index name and ".kiv-history": no stack file name ends so.
+// What the history's name adds to the index name: no stack file name ends so.
+inline constexpr std::string_view kHistoryEnding = ".kiv-history";
+// The index name and ".kiv-history".
 std::string HistoryFileName(std::string_view index_name);
 
 enum class DrillOutcome : std::uint8_t { kExact, kNearThenExact, kAccepted, kGivenUp };
@@ -104,10 +108,11 @@ struct HistoryReadReport {
   Count skipped = 0;   // lines that are no history lines, the empty ones not counted
 };
 
-// Reads the history file of the index (path in the system's names) and
-// gives every history line to `take`, in file order. A line of any length
-// may come; the last one counts only when its LF is there.
-HistoryReadReport ReadHistory(FileSystem& fs, const std::string& path,
+// Reads the history file of the open index, reached through its folder (a
+// link there is refused), and gives every history line to `take`, in file
+// order. A line of any length may come; the last one counts only when its
+// LF is there.
+HistoryReadReport ReadHistory(FileSystem& fs, const IndexFiles& files,
                               const std::function<void(const HistoryLine&)>& take);
 
 // What a trainer adds to the history at its next save: the drill lines since
@@ -121,7 +126,7 @@ void AddDrill(PendingHistory& pending, const DrillRecord& drill);
 // Before the stack files are put in place: makes the history file when
 // there is none, so that the folder sync of the save makes its name last.
 // Gives 0 or the error; `made` tells that the file is new and empty.
-int PrepareHistory(FileSystem& fs, std::string_view index_name, bool& made);
+int PrepareHistory(FileSystem& fs, const IndexFiles& files, bool& made);
 
 // Once the stack files of a save are in place: appends the pending drill
 // lines and the save line in one write to the end of the file, and syncs
@@ -129,7 +134,26 @@ int PrepareHistory(FileSystem& fs, std::string_view index_name, bool& made);
 // lines stay for the next save; once a write was tried they go, even when
 // it failed, since lines that may have reached the file in part must not be
 // written twice.
-int AppendHistory(FileSystem& fs, std::string_view index_name, bool made, PendingHistory& pending,
+// The append holds the folder's lock, so that a reader beside the trainer
+// ("kiv stats") reads only whole lines.
+int AppendHistory(FileSystem& fs, const IndexFiles& files, bool made, PendingHistory& pending,
                   const LocalTime& saved, const StackSizes& sizes);
+
+// What a trainer's save adds to the history, and when it is saved.
+struct HistoryScope {
+  PendingHistory& pending;
+  Clock& clock;
+};
+
+// A trainer's save with its history: the history file made first (and
+// removed again when the save does not land), then `save` (SaveStacks),
+// and once that landed, the pending lines and a save line with the stack
+// sizes appended. A save that wrote a stack beside its file (another
+// program had changed it) appends nothing: the stack files do not show
+// those drills. `history_error` tells what kept the
+// lines out: 0 when they were written or no save landed.
+SaveOutcome SaveWithHistory(FileSystem& fs, const CardIndex& index, const IndexFiles& files,
+                            const HistoryScope& history, const std::function<SaveOutcome()>& save,
+                            int& history_error);
 
 }  // namespace kiv

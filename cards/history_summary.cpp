@@ -56,10 +56,10 @@ HistorySummary HistorySummariser::Finish() {
   return summary;
 }
 
-HistorySummary SummariseHistory(FileSystem& fs, const std::string& path, int today) {
+HistorySummary SummariseHistory(FileSystem& fs, const IndexFiles& files, int today) {
   HistorySummariser summariser(today);
   const HistoryReadReport read =
-      ReadHistory(fs, path, [&](const HistoryLine& line) { summariser.Take(line); });
+      ReadHistory(fs, files, [&](const HistoryLine& line) { summariser.Take(line); });
   HistorySummary summary = summariser.Finish();
   summary.read = read;
   return summary;

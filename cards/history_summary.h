@@ -35,9 +35,9 @@ struct HistorySummary {
   HistoryReadReport read;
 };
 
-// Reads the history file (path in the system's names); `today` is the day
-// number of the local date now.
-HistorySummary SummariseHistory(FileSystem& fs, const std::string& path, int today);
+// Reads the history file of the open index; `today` is the day number of
+// the local date now.
+HistorySummary SummariseHistory(FileSystem& fs, const IndexFiles& files, int today);
 
 // The same over lines already parsed, for the table tests: feed them, then
 // take the summary.

@@ -74,6 +74,11 @@ class IndexFiles {
   FileReplacement::Place SavePlace() const;
   // The lock's path, as the system names it, for messages.
   std::string LockPath() const;
+  // The index's file with that ending (".kiv-history"), as the system names
+  // it: without its folder, to be reached through folder(); and with it,
+  // for messages.
+  std::string BareName(std::string_view ending) const { return bare_ + std::string(ending); }
+  std::string PathOf(std::string_view ending) const { return prefix_ + BareName(ending); }
 
   // The index name in code page 437, its folder part included.
   Text255 name = "dp";

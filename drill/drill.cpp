@@ -73,7 +73,7 @@ void ShowCard(Tui& ui, CardIndex& index, const InputMode& input_mode, Card& card
   SelectCard(index, stack, &card);
 }
 
-void DrillCard(const DrillScope& d, int stack) {
+std::optional<DrillRecord> DrillCard(const DrillScope& d, int stack) {
   Tui& ui = d.ui;
   CardIndex& index = d.index;
   index.current_stack = stack;
@@ -81,7 +81,7 @@ void DrillCard(const DrillScope& d, int stack) {
   if (card == nullptr) {
     ClearSelection(index);
     ShowError(ui, "Dieser Stapel ist leer.");
-    return;
+    return std::nullopt;
   }
   SelectCard(index, stack, card);
   TextWindow& w = ui.tk.windows.card;
@@ -90,8 +90,12 @@ void DrillCard(const DrillScope& d, int stack) {
   const Text255 expected = HeapTextValue(card->answer);
   ShowQuestion(ui, d.input_mode, HeapTextView(card->question));
 
+  DrillRecord record;
+  record.stack = stack;
+  record.question = HeapTextValue(card->question);
   Text255 attempt;
   bool accepted = false;
+  bool near_miss = false;  // one that had to be typed again
   while (!accepted) {
     const Text255 typed = ReadAnswer(ui, attempt);
     // The same text twice (the offered one unchanged included) gives up.
@@ -104,6 +108,8 @@ void DrillCard(const DrillScope& d, int stack) {
     if (accepted) break;
     if (MatchesPattern(d.matcher, attempt, expected, true)) {
       accepted = LenientEqual(d.matcher, attempt, expected);
+      if (accepted) record.outcome = DrillOutcome::kAccepted;
+      near_miss = near_miss || !accepted;
       ui.console.WriteLine(accepted ? "Das k\x94nnen wir gelten lassen."
                                     : "fast richtig - bitte gib die Antwort genau ein.");
     } else {
@@ -112,12 +118,22 @@ void DrillCard(const DrillScope& d, int stack) {
   }
 
   if (attempt.empty()) {
+    record.outcome = DrillOutcome::kGivenUp;
     RecordNotKnown(d, stack);
-  } else if (AskRemarkKnown(ui, *card)) {
-    if (attempt == expected) ui.console.WriteLine("Gut gemacht!");
-    RecordKnown(index, stack);
+  } else {
+    if (attempt == expected)
+      record.outcome = near_miss ? DrillOutcome::kNearThenExact : DrillOutcome::kExact;
+    const bool asked = !HeapTextView(card->remark).empty();
+    const bool known = AskRemarkKnown(ui, *card);
+    if (asked) record.remark = known ? RemarkAnswer::kYes : RemarkAnswer::kNo;
+    if (known) {
+      if (attempt == expected) ui.console.WriteLine("Gut gemacht!");
+      RecordKnown(index, stack);
+    }
   }
+  record.to = index.selection.stack;
   SaveCursor(ui, w);
+  return record;
 }
 
 }  // namespace kiv

@@ -2,12 +2,15 @@
 // Drilling one card: the stack's next card is asked, the answer judged
 // (exact, a near miss the lenient comparison accepts, or wrong), and the card
 // climbs one stack or falls back to stack 0. Everything happens in the card
-// window; nothing is written to disk.
+// window; nothing is written to disk. How it ended is given back for the
+// learning history (cards/history.h).
 
+#include <optional>
 #include <string_view>
 
 #include "base/text255.h"
 #include "cards/card_index.h"
+#include "cards/history.h"
 #include "drill/input_mode.h"
 #include "matcher/matcher.h"
 #include "tui/toolkit.h"
@@ -23,8 +26,10 @@ struct DrillScope {
   const InputMode& input_mode;
 };
 
-// Drills the next card of the stack with that number (0..6).
-void DrillCard(const DrillScope& d, int stack);
+// Drills the next card of the stack with that number (0..6). Gives how the
+// drill ended (its time left for the caller to set), or nothing when the
+// stack is empty.
+std::optional<DrillRecord> DrillCard(const DrillScope& d, int stack);
 
 // Writes the question line and narrows the card window's output area to the
 // rows below it, so that the question stays in view while the rest scrolls.

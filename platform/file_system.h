@@ -84,6 +84,9 @@ class FileSystem {
   virtual int OpenAt(Handle folder, const std::string& name, Handle& out) = 0;
   // Creates a new, empty file for writing; EEXIST when anything is there.
   virtual int CreateAt(Handle folder, const std::string& name, Handle& out) = 0;
+  // Opens a plain file for appending: every write goes to its end, also
+  // when another handle wrote there meanwhile.
+  virtual int AppendAt(Handle folder, const std::string& name, Handle& out) = 0;
   virtual int RenameAt(Handle folder, const std::string& from, const std::string& to) = 0;
   virtual int RemoveAt(Handle folder, const std::string& name) = 0;
   // Makes the folder's entries durable (SyncFolderOf).

@@ -268,6 +268,25 @@ int PosixFileSystem::CreateAt(Handle folder, const std::string& name, Handle& ou
   return 0;
 }
 
+int PosixFileSystem::AppendAt(Handle folder, const std::string& name, Handle& out) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (const int e = KindError(st)) return e;
+  const int fd = ::openat(folder, name.c_str(),
+                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  int e = ::fstat(fd, &st) == 0 ? KindError(st) : LastError();
+  // Waiting writes from here on, appended as the open asked.
+  if (e == 0 && ::fcntl(fd, F_SETFL, O_APPEND) != 0) e = LastError();
+  if (e != 0) {
+    ::close(fd);
+    return e;
+  }
+  out = fd;
+  return 0;
+}
+
 int PosixFileSystem::RenameAt(Handle folder, const std::string& from, const std::string& to) {
   return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : LastError();
 }

@@ -36,6 +36,7 @@ class PosixFileSystem : public FileSystem {
   FileInfo StatAt(Handle folder, const std::string& name) override;
   int OpenAt(Handle folder, const std::string& name, Handle& out) override;
   int CreateAt(Handle folder, const std::string& name, Handle& out) override;
+  int AppendAt(Handle folder, const std::string& name, Handle& out) override;
   int RenameAt(Handle folder, const std::string& from, const std::string& to) override;
   int RemoveAt(Handle folder, const std::string& name) override;
   int SyncFolder(Handle folder) override;

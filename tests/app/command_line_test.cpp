@@ -174,6 +174,59 @@ TEST(CommandLineTest, WrongCommandLinesSayWhatIsWrong) {
   }
 }
 
+TEST(CommandLineTest, TheStatisticsAndTheirOptions) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string index;
+    std::optional<int> days;
+    bool tsv;
+    std::optional<std::string> svg;
+  };
+  const Case cases[] = {
+      {{"stats"}, "dp", {}, false, {}},
+      {{"stats", "--index", "en", "--days", "30"}, "en", 30, false, {}},
+      {{"stats", "--days=1", "--tsv", "--svg", "b.svg"}, "dp", 1, true, "b.svg"},
+      {{"stats", "--svg=Bild.svg", "--index=Wörter", "--days", "36600"},
+       "W\x94rter",
+       36600,
+       false,
+       "Bild.svg"},
+      {{"stats", "--tsv", "--"}, "dp", {}, true, {}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    const std::string where = testing::PrintToString(c.args);
+    EXPECT_EQ(line.command, Command::kStats) << where << line.error;
+    EXPECT_EQ(line.index, c.index) << where;
+    EXPECT_EQ(line.days, c.days) << where;
+    EXPECT_EQ(line.tsv, c.tsv) << where;
+    EXPECT_EQ(line.svg, c.svg) << where;
+  }
+  struct Wrong {
+    std::vector<std::string_view> args;
+    std::string error;
+  };
+  const Wrong wrong[] = {
+      {{"stats", "--days"}, "„--days“ braucht eine Zahl von Tagen"},
+      {{"stats", "--days", "0"}, "„0“ ist keine Zahl von Tagen von 1 bis 36600"},
+      {{"stats", "--days", "36601"}, "„36601“ ist keine Zahl von Tagen von 1 bis 36600"},
+      {{"stats", "--days=-3"}, "„-3“ ist keine Zahl von Tagen von 1 bis 36600"},
+      {{"stats", "--days", "99999999999"},
+       "„99999999999“ ist keine Zahl von Tagen von 1 bis 36600"},
+      {{"stats", "--svg"}, "„--svg“ braucht den Namen einer Datei"},
+      {{"stats", "--svg="}, "der Name der Datei für das Bild ist leer"},
+      {{"stats", "--index="}, "der Name der Kartei ist leer"},
+      {{"stats", "--tsv=ja"}, "unbekannte Option „--tsv=ja“"},
+      {{"stats", "heute"}, "überzähliges Argument „heute“"},
+      {{"stats", "--", "heute"}, "überzähliges Argument „heute“"},
+  };
+  for (const Wrong& c : wrong) {
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.command, Command::kWrong) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.error, c.error) << testing::PrintToString(c.args);
+  }
+}
+
 TEST(CommandLineTest, AWrongCommandLineIsOneLineWithTheUsage) {
   const std::string line = WrongUsageLine("unbekannte Option „-x“");
   EXPECT_EQ(line.rfind("kiv: unbekannte Option „-x“. Aufruf: kiv [ORDNER] | kiv import DATEI", 0),

@@ -5,10 +5,14 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 
+#include "app/stats_command.h"
 #include "platform/file_replacement.h"
 #include "platform/text_file.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/session.h"
 
 namespace kiv::test {
@@ -110,7 +114,7 @@ TEST_F(ShellTest, AFailedSaveAtQuitAsksBeforeEndingWithoutIt) {
     } else {
       // Back in the main loop; the second quit saved.
       EXPECT_TRUE(t.s.report.empty()) << c.answer;
-      EXPECT_EQ(t.dir.Names().size(), 7u) << c.answer;
+      EXPECT_EQ(t.dir.Names().size(), 8u) << c.answer;  // the stacks and the history
     }
     EXPECT_TRUE(t.s.terminal.Exhausted() || c.status == 1) << c.answer;
   }
@@ -134,7 +138,7 @@ TEST_F(ShellTest, AHangUpOrAShutdownSavesTheIndexAndCtrlCDoesNot) {
     EXPECT_EQ(ReadBytes(t.File(0)),
               c.saved ? "Katze\tcat\t\r\nHund\tdog\t\r\n" : "Hund\tdog\t\r\nKatze\tcat\t\r\n")
         << c.sig;
-    EXPECT_EQ(t.dir.Names().size(), c.saved ? 7u : 1u) << c.sig;
+    EXPECT_EQ(t.dir.Names().size(), c.saved ? 8u : 1u) << c.sig;  // the stacks and the history
   }
 }
 
@@ -198,7 +202,8 @@ TEST_F(ShellTest, AShutdownInTheMiddleOfASaveSavesAgainWithoutDialogs) {
   EXPECT_EQ(Run(), 128 + SIGTERM);
   EXPECT_TRUE(signalled);
   EXPECT_EQ(ReadBytes(File(0)), "Katze\tcat\t\r\nHund\tdog\t\r\n");
-  EXPECT_EQ(dir.Names().size(), 7u);  // seven stacks, nothing left over, the lock gone
+  // Seven stacks and the history, nothing left over, the lock gone.
+  EXPECT_EQ(dir.Names().size(), 8u);
 }
 
 // ... and the program ends with 1, as one that ended unsaved.
@@ -263,6 +268,96 @@ TEST_F(ShellTest, UnknownChoiceGetsTheErrorBox) {
   EXPECT_EQ(s.Run([&] { Dispatch(s.program); }), Session::kReturned);
   EXPECT_EQ(s.Text(15, 51, 29), "Mit dieser Antwort kann ich n");
   EXPECT_EQ(s.Text(14, 50, 31).find(" Fehler "), 10u);  // column (30 - 8) div 2
+}
+
+}  // namespace
+}  // namespace kiv::test
+
+namespace kiv::test {
+namespace {
+
+// Three runs of the trainer on one index, on three days: two saved, one
+// ended by Ctrl-C; then "kiv stats --tsv" counts the drills of the saved
+// runs only.
+TEST(HistoryRunsTest, TheHistoryHoldsTheDrillsOfTheSavedRunsOnly) {
+  TempFolder dir;
+  WriteBytes(dir / "dp-0.kiv", "Hund\tdog\t\r\nKatze\tcat\t\r\nMaus\tmouse\t\r\n");
+  const auto run = [&](int day, const std::function<void(ScriptedSession&)>& keys) {
+    Session s;
+    s.clock.time = {2026, 12, day, 19, 0, 0, 60};
+    s.Type(dir / "dp").Press(key::kEnter);
+    keys(s);
+    return s.Run([&] { RunProgram(s.program); });
+  };
+  // Known, given up; saved at the quit.
+  EXPECT_EQ(run(20,
+                [](ScriptedSession& s) {
+                  s.Type("0dog").Press(key::kEnter).Type("0").Press(key::kEnter);
+                  s.Press(key::kEsc).Type("j");
+                }),
+            0);
+  // Known, then Ctrl-C: the drill and its change are dropped.
+  EXPECT_EQ(
+      run(21, [](ScriptedSession& s) { s.Type("0mouse").Press(key::kEnter).Press(key::kCtrlC); }),
+      0);
+  // Two known and saved with "S", then a hang-up saves once more.
+  EXPECT_EQ(run(22,
+                [](ScriptedSession& s) {
+                  s.Type("0mouse").Press(key::kEnter).Type("0cat").Press(key::kEnter).Type("S");
+                  s.terminal.PushSignal(SIGHUP);
+                }),
+            128 + SIGHUP);
+
+  FaultyFileSystem files;
+  FixedClock clock({2026, 12, 23, 8, 0, 0, 60});
+  std::ostringstream out;
+  std::ostringstream err;
+  StatsRequest request;
+  request.index_name = dir / "dp";
+  request.tsv = true;
+  EXPECT_EQ(ShowStats(files, clock, request, false, out, err), 0);
+  EXPECT_EQ(out.str(),
+            "date\tdrilled\tknown\tnot_known\ts0\ts1\ts2\ts3\ts4\ts5\ts6\n"
+            "2026-12-20\t2\t1\t1\t2\t1\t0\t0\t0\t0\t0\n"
+            "2026-12-22\t2\t2\t0\t0\t3\t0\t0\t0\t0\t0\n");
+  EXPECT_EQ(err.str(), "");
+  // Each save left its line, the last one that of the hang-up.
+  const std::string history = ReadBytes(dir / "dp.kiv-history");
+  EXPECT_EQ(history.substr(history.rfind('\n', history.size() - 2) + 1),
+            "2026-12-22T19:00:00+01:00\tsave\t0\t3\t0\t0\t0\t0\t0\n");
+}
+
+}  // namespace
+}  // namespace kiv::test
+
+namespace kiv::test {
+namespace {
+
+// "W" drops the drills with the changes they made: the next save writes
+// only its own line.
+TEST_F(ShellTest, SwitchingTheIndexDropsItsDrillsFromTheHistory) {
+  WriteBytes(File(1), "Haus\thouse\t\r\n");
+  TypeIndexName().Type("1house").Press(key::kEnter).Type("w").Press(key::kEsc);
+  s.Press(key::kEsc).Type("j");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(ReadBytes(dir / "dp.kiv-history"),
+            "2026-12-24T18:30:00+01:00\tsave\t0\t1\t0\t0\t0\t0\t0\n");
+}
+
+// A history that cannot be written keeps no save from landing; the learner
+// is told, and the drills wait for the next save.
+TEST_F(ShellTest, AHistoryThatCannotBeWrittenIsToldAndTheStacksAreSaved) {
+  WriteBytes(File(0), "Hund\tdog\t\r\n");
+  std::filesystem::create_directory(dir / "dp.kiv-history");
+  TypeIndexName().Type("0dog").Press(key::kEnter).Type("S");
+  EXPECT_EQ(Run(), kScriptExhausted);
+  EXPECT_EQ(MessageText(s).rfind("Die Kartei ist gespeichert, ihr Lernverlauf dp.kiv-history "
+                                 "aber nicht: Fehler 21.",
+                                 0),
+            0u)
+      << MessageText(s);
+  EXPECT_EQ(ReadBytes(File(1)), "Hund\tdog\t\r\n");
+  EXPECT_NE(s.program.history.lines, "");
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/fixed_clock.h"
 
 namespace kiv {
 namespace {
@@ -135,9 +137,17 @@ struct Read {
   std::vector<std::string> questions;  // of the drill lines, "save" for a save
 };
 
-Read ReadFile(FileSystem& fs, const std::string& path) {
+// The index "dp" in the folder, opened as the trainer opens it.
+struct OpenIndex {
+  OpenIndex(FileSystem& fs, const TempFolder& dir) {
+    EXPECT_EQ(OpenCardIndex(fs, dir / "dp", IndexAccess::kWrite, files).error, 0);
+  }
+  IndexFiles files;
+};
+
+Read ReadFile(FileSystem& fs, const IndexFiles& files) {
   Read r;
-  r.report = ReadHistory(fs, path, [&](const HistoryLine& h) {
+  r.report = ReadHistory(fs, files, [&](const HistoryLine& h) {
     r.questions.emplace_back(h.kind == HistoryLine::kSave ? "save" : std::string(h.question));
   });
   return r;
@@ -154,6 +164,7 @@ TEST(HistoryTest, ADamagedHistoryReadsItsGoodLines) {
   TempFolder dir;
   FaultyFileSystem fs;
   const std::string path = dir / "dp.kiv-history";
+  const OpenIndex index(fs, dir);
   std::string save;
   AppendSaveLine(save, kEvening, {1, 2, 3, 4, 5, 6, 7});
   // Beyond the reader's buffer: skipped as one line.
@@ -161,7 +172,7 @@ TEST(HistoryTest, ADamagedHistoryReadsItsGoodLines) {
   WriteBytes(path, DrillLine("eins") + "Unsinn\n\n" + DrillLine("zwei").substr(0, 20) + "\n" +
                        "\n" + DrillLine("drei") + save + overlong + "\n" + DrillLine("vier") +
                        "\xFF\xFE\r\n" + DrillLine("f\x81nf") + DrillLine("sechs").substr(0, 30));
-  const Read r = ReadFile(fs, path);
+  const Read r = ReadFile(fs, index.files);
   EXPECT_EQ(r.report.error, 0);
   EXPECT_TRUE(r.report.found);
   EXPECT_EQ(r.questions, (std::vector<std::string>{"eins", "drei", "save", "vier", "fünf"}));
@@ -175,7 +186,8 @@ TEST(HistoryTest, LinesAcrossTheReadersBufferAndNoFile) {
   TempFolder dir;
   FaultyFileSystem fs;
   const std::string path = dir / "dp.kiv-history";
-  EXPECT_EQ(ReadFile(fs, path).report.found, false);
+  const OpenIndex index(fs, dir);
+  EXPECT_EQ(ReadFile(fs, index.files).report.found, false);
   std::string text;
   std::vector<std::string> questions;
   for (int i = 0; i < 20000; ++i) {
@@ -184,27 +196,28 @@ TEST(HistoryTest, LinesAcrossTheReadersBufferAndNoFile) {
     text += DrillLine(questions.back());
   }
   WriteBytes(path, text);
-  const Read r = ReadFile(fs, path);
+  const Read r = ReadFile(fs, index.files);
   EXPECT_EQ(r.questions, questions);
   EXPECT_EQ(r.report.skipped, 0);
   // A read error is given back.
   fs.FailAt(FileStep::kRead, 2, EIO);
-  EXPECT_EQ(ReadFile(fs, path).report.error, EIO);
+  EXPECT_EQ(ReadFile(fs, index.files).report.error, EIO);
 }
 
 TEST(HistoryTest, EachSaveAppendsItsLinesInOneWriteAndOneSync) {
   TempFolder dir;
   FaultyFileSystem fs;
-  const std::string index = dir / "dp";
+  const std::string path = dir / "dp.kiv-history";
+  const OpenIndex index(fs, dir);
   PendingHistory pending;
   AddDrill(pending, {kEvening, 0, DrillOutcome::kExact, RemarkAnswer::kNotAsked, 1, "eins"});
   AddDrill(pending, {kEvening, 1, DrillOutcome::kGivenUp, RemarkAnswer::kNotAsked, 0, "zwei"});
   bool made = false;
-  ASSERT_EQ(PrepareHistory(fs, index, made), 0);
+  ASSERT_EQ(PrepareHistory(fs, index.files, made), 0);
   EXPECT_TRUE(made);
-  EXPECT_EQ(ReadBytes(index + ".kiv-history"), "");
+  EXPECT_EQ(ReadBytes(path), "");
   fs.ResetCounts();
-  ASSERT_EQ(AppendHistory(fs, index, made, pending, kEvening, {1, 1, 0, 0, 0, 0, 0}), 0);
+  ASSERT_EQ(AppendHistory(fs, index.files, made, pending, kEvening, {1, 1, 0, 0, 0, 0, 0}), 0);
   EXPECT_EQ(fs.Calls(FileStep::kWrite), 1);
   EXPECT_EQ(fs.Calls(FileStep::kSync), 1);
   EXPECT_EQ(pending.lines, "");
@@ -212,15 +225,14 @@ TEST(HistoryTest, EachSaveAppendsItsLinesInOneWriteAndOneSync) {
       "2026-12-24T21:30:05+01:00\tdrill\t0\texact\t-\t1\teins\n"
       "2026-12-24T21:30:05+01:00\tdrill\t1\tgiven-up\t-\t0\tzwei\n"
       "2026-12-24T21:30:05+01:00\tsave\t1\t1\t0\t0\t0\t0\t0\n";
-  EXPECT_EQ(ReadBytes(index + ".kiv-history"), first);
+  EXPECT_EQ(ReadBytes(path), first);
   // The next save begins with an empty line: whatever a crash left
   // unfinished stays a line of its own.
-  ASSERT_EQ(PrepareHistory(fs, index, made), 0);
+  ASSERT_EQ(PrepareHistory(fs, index.files, made), 0);
   EXPECT_FALSE(made);
-  ASSERT_EQ(AppendHistory(fs, index, made, pending, kEvening, {1, 1, 0, 0, 0, 0, 0}), 0);
-  EXPECT_EQ(ReadBytes(index + ".kiv-history"),
-            first + "\n2026-12-24T21:30:05+01:00\tsave\t1\t1\t0\t0\t0\t0\t0\n");
-  const Read r = ReadFile(fs, index + ".kiv-history");
+  ASSERT_EQ(AppendHistory(fs, index.files, made, pending, kEvening, {1, 1, 0, 0, 0, 0, 0}), 0);
+  EXPECT_EQ(ReadBytes(path), first + "\n2026-12-24T21:30:05+01:00\tsave\t1\t1\t0\t0\t0\t0\t0\n");
+  const Read r = ReadFile(fs, index.files);
   EXPECT_EQ(r.report.taken, 4);
   EXPECT_EQ(r.report.skipped, 0);
 }
@@ -228,24 +240,79 @@ TEST(HistoryTest, EachSaveAppendsItsLinesInOneWriteAndOneSync) {
 TEST(HistoryTest, AFailedAppendIsReportedAndNeverWritesALineTwice) {
   TempFolder dir;
   FaultyFileSystem fs;
-  const std::string index = dir / "dp";
+  const std::string path = dir / "dp.kiv-history";
+  const OpenIndex index(fs, dir);
   PendingHistory pending;
   AddDrill(pending, {kEvening, 0, DrillOutcome::kExact, RemarkAnswer::kNotAsked, 1, "eins"});
   // No file to be had: the lines wait for the next save.
-  std::filesystem::create_directory(index + ".kiv-history");
+  std::filesystem::create_directory(path);
   bool made = false;
-  EXPECT_EQ(PrepareHistory(fs, index, made), 0);
-  EXPECT_EQ(AppendHistory(fs, index, made, pending, kEvening, {}), EISDIR);
+  EXPECT_EQ(PrepareHistory(fs, index.files, made), 0);
+  EXPECT_EQ(AppendHistory(fs, index.files, made, pending, kEvening, {}), EISDIR);
   EXPECT_NE(pending.lines, "");
-  std::filesystem::remove(index + ".kiv-history");
+  std::filesystem::remove(path);
   // A write that failed may have put part of the lines there: they go.
-  ASSERT_EQ(PrepareHistory(fs, index, made), 0);
+  ASSERT_EQ(PrepareHistory(fs, index.files, made), 0);
   fs.FailAt(FileStep::kWrite, 1, ENOSPC);
-  EXPECT_EQ(AppendHistory(fs, index, made, pending, kEvening, {}), ENOSPC);
+  EXPECT_EQ(AppendHistory(fs, index.files, made, pending, kEvening, {}), ENOSPC);
   EXPECT_EQ(pending.lines, "");
   fs.FailAt(FileStep::kSync, 1, EIO);
-  EXPECT_EQ(AppendHistory(fs, index, false, pending, kEvening, {}), EIO);
+  EXPECT_EQ(AppendHistory(fs, index.files, false, pending, kEvening, {}), EIO);
   EXPECT_EQ(pending.lines, "");
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// A trainer's save with its history costs one sync more than without, and
+// a save that does not land leaves no history behind.
+TEST(HistorySaveTest, OneSyncMoreAndNothingLeftByAFailedSave) {
+  std::array<int, 2> syncs{};
+  std::array<int, 2> folder_syncs{};
+  for (const bool with_history : {false, true}) {
+    test::TempFolder dir;
+    test::FaultyFileSystem fs;
+    test::WriteBytes(dir / "dp-0.kiv", "Hund\tdog\t\r\n");
+    IndexFiles files;
+    ASSERT_EQ(OpenCardIndex(fs, dir / "dp", IndexAccess::kWrite, files).error, 0);
+    CardIndex index;
+    ASSERT_FALSE(LoadStacks(fs, files, index, [](int, const ReadReport&) {}));
+    PendingHistory pending;
+    test::FixedClock clock;
+    int history_error = 0;
+    fs.ResetCounts();
+    const auto save = [&] { return SaveStacks(fs, index, files); };
+    const SaveOutcome saved =
+        with_history ? SaveWithHistory(fs, index, files, {pending, clock}, save, history_error)
+                     : save();
+    EXPECT_FALSE(saved.failure);
+    EXPECT_EQ(history_error, 0);
+    syncs[with_history] = fs.Calls(test::FileStep::kSync);
+    folder_syncs[with_history] = fs.Calls(test::FileStep::kSyncFolder);
+  }
+  EXPECT_EQ(syncs[1], syncs[0] + 1);
+  EXPECT_EQ(folder_syncs[1], folder_syncs[0]);
+  test::TempFolder dir;
+  test::FaultyFileSystem fs;
+  IndexFiles files;
+  ASSERT_EQ(OpenCardIndex(fs, dir / "dp", IndexAccess::kWrite, files).error, 0);
+  CardIndex index;
+  ASSERT_FALSE(LoadStacks(fs, files, index, [](int, const ReadReport&) {}));
+  PendingHistory pending;
+  AddDrill(pending, {kEvening, 0, DrillOutcome::kExact, RemarkAnswer::kNotAsked, 1, "eins"});
+  test::FixedClock clock;
+  int history_error = 0;
+  fs.FailAt(test::FileStep::kWrite, 1, ENOSPC);
+  const SaveOutcome saved = SaveWithHistory(
+      fs, index, files, {pending, clock}, [&] { return SaveStacks(fs, index, files); },
+      history_error);
+  EXPECT_TRUE(saved.failure);
+  EXPECT_EQ(history_error, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "dp.kiv-history"));
+  EXPECT_NE(pending.lines, "");  // for the save that lands
 }
 
 }  // namespace

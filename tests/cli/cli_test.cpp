@@ -765,5 +765,111 @@ TEST(CliTest, ATerminalThatCannotPlaceTheCursorGetsOneLineAndStatus1) {
             "TERM=xterm-256color oder TERM=linux setzen).\r\n");
 }
 
+// A history as the trainer writes it, on two days long past, each save's
+// lines after an empty line, and a line of another program.
+constexpr std::string_view kHistory =
+    "2026-03-01T10:00:00+01:00\tdrill\t0\texact\t-\t1\tHund\n"
+    "2026-03-01T10:00:05+01:00\tdrill\t0\tgiven-up\t-\t0\tKatze\n"
+    "2026-03-01T10:01:00+01:00\tsave\t1\t1\t0\t0\t0\t0\t0\n"
+    "Notiz: morgen weiter\n"
+    "\n"
+    "2026-03-01T10:05:00+01:00\tdrill\t1\taccepted\tremark-yes\t2\tWie geht's?\n"
+    "\n"
+    "2026-03-02T09:00:00+01:00\tdrill\t0\tnear-then-exact\t-\t1\tKatze\n"
+    "2026-03-02T09:00:09+01:00\tdrill\t1\texact\tremark-no\t1\tMaus\n"
+    "2026-03-02T09:01:00+01:00\tsave\t0\t2\t0\t0\t0\t0\t0\n";
+
+TEST(CliTest, StatsReadTheHistoryAndSkipWhatIsNoHistoryLine) {
+  TempFolder here;
+  WriteBytes(here / "dp-1.kiv", "Katze\tcat\t\r\nMaus\tmouse\t\r\n");
+  std::string history(kHistory);
+  // The line of 10:05 was cut off by a crash in the middle of its save's
+  // write; the next save's empty line ends it.
+  const std::string cut = "\taccepted\tremark-yes\t2\tWie geht's?\n";
+  history.replace(history.find(cut), cut.size(), "\tacc");
+  WriteBytes(here / "dp.kiv-history", history);
+  const Result tsv = Kiv(here.path(), {"stats", "--tsv"});
+  EXPECT_EQ(tsv.status, 0) << tsv.err;
+  EXPECT_EQ(tsv.out,
+            "date\tdrilled\tknown\tnot_known\ts0\ts1\ts2\ts3\ts4\ts5\ts6\n"
+            "2026-03-01\t2\t1\t1\t1\t1\t0\t0\t0\t0\t0\n"
+            "2026-03-02\t2\t1\t0\t0\t2\t0\t0\t0\t0\t0\n");
+  EXPECT_EQ(tsv.err,
+            "kiv: 2 Zeilen von „dp.kiv-history“ übergangen, beschädigt oder nicht von KIV.\n");
+
+  // The report, plain: standard output is no terminal (Kiv checks that no
+  // escape code comes).
+  const Result report = Kiv(here.path(), {"stats", "--days", "3"});
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(report.out.rfind("Lernverlauf der Kartei „dp“: die letzten 3 Tage bis ", 0), 0u)
+      << report.out;
+  for (const char* part : {"Tage gelernt: 0 von 3", "jetzt                0       2",
+                           "Übergangen: 2 Zeilen des Verlaufs"})
+    EXPECT_NE(report.out.find(part), std::string::npos) << part << "\n" << report.out;
+  EXPECT_EQ(report.err, "");
+
+  // The picture is XML, and replaces its file only whole.
+  const Result svg = Kiv(here.path(), {"stats", "--svg", "bild.svg"});
+  EXPECT_EQ(svg.status, 0) << svg.err;
+  EXPECT_EQ(svg.out, "");
+  EXPECT_EQ(std::system(("xmllint --noout " + here / "bild.svg").c_str()), 0);
+  std::filesystem::create_directory(here / "ordner.svg");
+  const Result folder = Kiv(here.path(), {"stats", "--svg", "ordner.svg"});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.err.rfind("kiv: Das Bild „ordner.svg“ lässt sich nicht schreiben (Fehler 21", 0),
+            0u)
+      << folder.err;
+  EXPECT_EQ(ReadBytes(here / "dp.kiv-history"), history);  // never written by stats
+}
+
+TEST(CliTest, StatsWithoutHistoryAndImportWritesNone) {
+  TempFolder here;
+  WriteBytes(here / "in.txt", "Haus\thouse\n");
+  ASSERT_EQ(Kiv(here.path(), {"import", "in.txt"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(here / "dp.kiv-history"));
+  const Result r = Kiv(here.path(), {"stats"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("jetzt                1       0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Noch kein Lernverlauf"), std::string::npos) << r.out;
+  const Result tsv = Kiv(here.path(), {"stats", "--tsv"});
+  EXPECT_EQ(tsv.out, "date\tdrilled\tknown\tnot_known\ts0\ts1\ts2\ts3\ts4\ts5\ts6\n");
+}
+
+// What "kiv stats" in `folder` writes to a terminal, with NO_COLOR as given
+// (nullptr: unset).
+std::string StatsOnTerminal(const std::string& folder, const char* no_color) {
+  std::string out;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    if (no_color != nullptr) {
+      setenv("NO_COLOR", no_color, 1);
+    } else {
+      unsetenv("NO_COLOR");
+    }
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    execl(KIV_PROGRAM_BINARY, "kiv", "stats", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+TEST(CliTest, StatsOnATerminalAreColouredUnlessNoColorIsSet) {
+  TempFolder here;
+  WriteBytes(here / "dp.kiv-history", kHistory);
+  const std::string coloured = StatsOnTerminal(here.path(), nullptr);
+  EXPECT_NE(coloured.find("\x1b[1mLernverlauf der Kartei"), std::string::npos) << coloured;
+  const std::string plain = StatsOnTerminal(here.path(), "1");
+  EXPECT_NE(plain.find("Lernverlauf der Kartei"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos) << plain;
+}
+
 }  // namespace
 }  // namespace kiv

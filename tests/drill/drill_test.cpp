@@ -242,3 +242,48 @@ TEST_F(DrillTest, BareQuestionAndDividerFollowTheOptions) {
 
 }  // namespace
 }  // namespace kiv::test
+
+namespace kiv::test {
+namespace {
+
+TEST(DrillHistoryTest, EachDrillLeavesItsLineForTheNextSave) {
+  constexpr std::string_view kAt = "2026-12-24T18:30:00+01:00\tdrill\t";
+  struct Case {
+    const char* name;
+    std::string keys;  // after the index name: the stack's digit and the answers (DEL: Del)
+    std::string line;  // what the drill adds to the pending history
+  } const cases[] = {
+      {"exact", "2dog\r", "2\texact\t-\t3\tHund\n"},
+      {"wrong, then exact",
+       "2cat\r\x7F"
+       "dog\r",
+       "2\texact\t-\t3\tHund\n"},
+      {"a near miss, then exact",
+       "2Dog\r\x7F"
+       "dog\r",
+       "2\tnear-then-exact\t-\t3\tHund\n"},
+      {"accepted", "4how  are you\r", "4\taccepted\t-\t5\tWie geht's?\n"},
+      {"given up", "2\r", "2\tgiven-up\t-\t0\tHund\n"},
+      {"remark known", "1house\rj", "1\texact\tremark-yes\t2\tHaus\n"},
+      {"remark not known", "1house\rn", "1\texact\tremark-no\t1\tHaus\n"},
+      {"given up with a remark", "1\x1b", "1\tgiven-up\t-\t0\tHaus\n"},
+      {"stack six", "6one\r", "6\texact\t-\t6\teins\n"},
+      {"an empty stack", "5", ""},
+  };
+  for (const Case& c : cases) {
+    Learner l;
+    l.StackFile(1, "Haus\thouse\tdas Haus\r\n");
+    l.StackFile(2, "Hund\tdog\t\r\n");
+    l.StackFile(4, "Wie geht's?\thow are you?\t\r\n");
+    l.StackFile(6, "eins\tone\t\r\n");
+    ScriptedSession& s = l.Start();
+    for (const char k : c.keys) {
+      s.Press(k == '\x7F' ? key::kDel : Key::Char(static_cast<std::uint8_t>(k)));
+    }
+    ASSERT_EQ(l.Run(), kScriptExhausted) << c.name;
+    EXPECT_EQ(l.s.program.history.lines, c.line.empty() ? "" : std::string(kAt) + c.line) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kiv::test

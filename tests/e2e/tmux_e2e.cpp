@@ -855,9 +855,10 @@ TEST_F(TmuxKivTest, AHangUpDuringADrillSavesTheIndexAndEndsWith129) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(run.Dir())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
-  // The lock went with the trainer.
-  EXPECT_EQ(names, (std::vector<std::string>{"dp-0.kiv", "dp-1.kiv", "dp-2.kiv", "dp-3.kiv",
-                                             "dp-4.kiv", "dp-5.kiv", "dp-6.kiv"}));
+  // The lock went with the trainer; the save wrote the history.
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"dp-0.kiv", "dp-1.kiv", "dp-2.kiv", "dp-3.kiv", "dp-4.kiv",
+                                      "dp-5.kiv", "dp-6.kiv", "dp.kiv-history"}));
 }
 
 TEST_F(TmuxKivTest, ASecondTrainerOnTheSameIndexIsToldAndChoosesAnother) {
@@ -1002,7 +1003,9 @@ TEST_F(TmuxKivTest, AKillDuringASaveLeavesTheWholeOldOrTheWholeNewIndex) {
     EXPECT_TRUE(now == before || now == after);
     for (const auto& e : fs::directory_iterator(run.Dir())) {
       const std::string name = e.path().filename();
-      EXPECT_TRUE(name.ends_with(".kiv") || name == "dp.kiv-lock") << name;
+      // The history is made before the stack files are replaced.
+      EXPECT_TRUE(name.ends_with(".kiv") || name == "dp.kiv-lock" || name == "dp.kiv-history")
+          << name;
     }
     next.Keys("C-c");
     EXPECT_EQ(next.Status(), 0);

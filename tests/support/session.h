@@ -5,13 +5,14 @@
 
 #include "app/program.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/toolkit_session.h"
 
 namespace kiv::test {
 
 class Session : public ScriptedSession {
  public:
-  Session() : program(terminal, files) {}
+  Session() : program(terminal, files, clock) {}
 
   Console& console() override { return program.console; }
   const Console& console() const override { return program.console; }
@@ -19,6 +20,7 @@ class Session : public ScriptedSession {
   Tui& ui() { return program.ui; }
 
   FaultyFileSystem files;  // without faults until a test asks for some
+  FixedClock clock;
   Program program;
 };
 

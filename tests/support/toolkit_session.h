@@ -150,6 +150,7 @@ class NoFileSystem : public FileSystem {
   FileInfo StatAt(Handle, const std::string&) override { return {}; }
   int OpenAt(Handle, const std::string&, Handle&) override { return ENOSYS; }
   int CreateAt(Handle, const std::string&, Handle&) override { return ENOSYS; }
+  int AppendAt(Handle, const std::string&, Handle&) override { return ENOSYS; }
   int RenameAt(Handle, const std::string&, const std::string&) override { return ENOSYS; }
   int RemoveAt(Handle, const std::string&) override { return ENOSYS; }
   int SyncFolder(Handle) override { return ENOSYS; }

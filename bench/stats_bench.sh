@@ -1,0 +1,49 @@
+#!/bin/sh
+# "kiv stats" over a long learning history, against reading the same file.
+#
+#   bench/stats_bench.sh [BUILD_DIR [DRILLS [DAYS]]]   (default: build 1000000 3650)
+#
+# Builds kiv and history_bench in BUILD_DIR, writes a history of DRILLS drill
+# lines over DAYS days (bench/make_history.py) beside a small index in a
+# temporary folder, and reports the best of five whole runs of
+# "kiv stats --tsv", the report and "--svg" next to cat of the same file, with
+# their ratios, then the Google Benchmark timings of the reading inside one
+# process (history_bench).
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+drills=${2:-1000000}
+days=${3:-3650}
+case $build in /*) ;; *) build=$root/$build ;; esac
+
+ninja -C "$build" kiv history_bench >/dev/null
+kiv=$build/kiv
+
+work=$(mktemp -d /tmp/kiv-stats-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+python3 "$root/bench/make_history.py" "$drills" "$days" "$work/dp.kiv-history"
+printf 'Haus\thouse\t\r\n' > "$work/dp-0.kiv"
+echo "== $drills drill lines over $days days, $(wc -c < "$work/dp.kiv-history") bytes"
+
+python3 - "$work" "$kiv" <<'PY'
+import subprocess, sys, time
+work, kiv = sys.argv[1], sys.argv[2]
+runs = {
+    "cat": f"cat '{work}/dp.kiv-history' > /dev/null",
+    "kiv stats --tsv": f"cd '{work}' && '{kiv}' stats --tsv > /dev/null",
+    "kiv stats": f"cd '{work}' && '{kiv}' stats > /dev/null",
+    "kiv stats --svg": f"cd '{work}' && '{kiv}' stats --svg '{work}/b.svg'",
+}
+best = {name: float("inf") for name in runs}
+for _ in range(5):  # in turns, so that each meets the machine as the others do
+    for name, command in runs.items():
+        start = time.perf_counter()
+        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL)
+        best[name] = min(best[name], time.perf_counter() - start)
+for name, seconds in best.items():
+    print(f"{name:18} {seconds * 1000:7.1f} ms  {seconds / best['cat']:5.2f} x cat")
+PY
+"$build/bench/history_bench" "$work/dp" --benchmark_min_time=1s 2>&1 |
+  grep -E '^(ReadBytes|SummariseHistory|Report|Tsv|Svg) '
