@@ -87,6 +87,16 @@ constexpr std::array<Reverse, kReverseSize> kReverse = [] {
   return table;
 }();
 
+// The codes of U+0080 to U+00FF, plus one (0: none), looked up directly:
+// most letters of European words lie there.
+constexpr std::array<std::uint8_t, 128> kLatin1 = [] {
+  std::array<std::uint8_t, 128> table{};
+  for (const Reverse& r : kReverse)
+    if (r.first >= 0x80 && r.first < 0x100 && r.second != 0xFF)
+      table[r.first - 0x80] = static_cast<std::uint8_t>(r.second + 1);
+  return table;
+}();
+
 // Code 0 in UTF-8: the screen's blank would come back as 0x20.
 constexpr char32_t kNullSymbolCode = 0x2400;
 constexpr std::string_view kNullSymbol = "\xE2\x90\x80";
@@ -116,6 +126,8 @@ std::string_view Cp437Utf8(std::uint8_t c) {
 std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
   if (u >= 0x20 && u < 0x7F) return static_cast<std::uint8_t>(u);
   if (u == 0) return std::nullopt;
+  if (u >= 0x80 && u < 0x100 && kLatin1[u - 0x80] != 0)
+    return static_cast<std::uint8_t>(kLatin1[u - 0x80] - 1);
   const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), Reverse{u, 0});
   if (it == kReverse.end() || it->first != u) return std::nullopt;
   return it->second;

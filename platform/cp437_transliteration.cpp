@@ -30,6 +30,57 @@ struct Preferred {
 // as “ and ‘ do, and take their forms rather than commas.
 constexpr std::array<Preferred, 2> kPreferred = {{{0x201E, "\""}, {0x201A, "'"}}};
 
+struct Composition {
+  char32_t base;
+  char32_t mark;
+  char32_t composed;
+};
+
+#include "platform/unicode_compositions.inc"
+
+// The composition of a character and a combining mark, if there is one.
+std::optional<char32_t> Compose(char32_t base, char32_t mark) {
+  const Composition* const end = std::end(kCompositions);
+  const Composition* it = std::lower_bound(
+      std::begin(kCompositions), end, std::pair(base, mark),
+      [](const Composition& c, auto key) { return std::pair(c.base, c.mark) < key; });
+  if (it == end || it->base != base || it->mark != mark) return std::nullopt;
+  return it->composed;
+}
+
+// The text with each character and the combining marks after it (U+0300 to
+// U+036F) composed where Unicode composes them: text from a system that
+// stores letters decomposed ("a" and U+0308 for "ä") keeps its letters.
+// Bytes that are not UTF-8 stay as they are.
+void ComposeMarks(std::string_view utf8, std::string& out) {
+  out.clear();
+  std::size_t last = std::string::npos;  // where the last character begins in out
+  char32_t last_code = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<std::uint8_t>(utf8[i]);
+    const Utf8 u = b < 0x80 ? Utf8{Utf8::kComplete, 1, b} : DecodeUtf8(utf8.substr(i));
+    if (u.status != Utf8::kComplete) {
+      out.append(utf8.substr(i, u.length));
+      last = std::string::npos;
+      i += u.length;
+      continue;
+    }
+    if (u.code >= 0x300 && u.code <= 0x36F && last != std::string::npos) {
+      if (const std::optional<char32_t> composed = Compose(last_code, u.code)) {
+        out.resize(last);
+        AppendCodePoint(out, *composed);
+        last_code = *composed;
+        i += u.length;
+        continue;
+      }
+    }
+    last = out.size();
+    last_code = u.code;
+    out.append(utf8.substr(i, u.length));
+    i += u.length;
+  }
+}
+
 }  // namespace
 
 struct Cp437Transliterator::Impl {
@@ -40,6 +91,7 @@ struct Cp437Transliterator::Impl {
   // The last character asked for by its low byte, ahead of the map: a text
   // repeats few of them. (0 is never asked: it is ASCII.)
   std::array<std::pair<char32_t, const std::optional<std::string>*>, 256> recent{};
+  std::string composed;  // the text with its marks composed, reused
 
   Impl() {
     for (const char* name : {"C.UTF-8", "C.utf8"}) {
@@ -107,6 +159,19 @@ std::optional<std::string_view> Cp437Transliterator::NearestForm(char32_t u) {
 }
 
 void Cp437Transliterator::Convert(std::string_view utf8, Cp437Conversion& result) {
+  ConvertAsItIs(utf8, result);
+  // A combining mark of U+0300 to U+036F among the conversions: once more,
+  // composed. (Rare, so the common text is gone through once.)
+  if (std::none_of(result.converted.begin(), result.converted.end(),
+                   [](char32_t u) { return u >= 0x300 && u <= 0x36F; }) &&
+      std::none_of(result.formless.begin(), result.formless.end(),
+                   [](char32_t u) { return u >= 0x300 && u <= 0x36F; }))
+    return;
+  ComposeMarks(utf8, impl_->composed);
+  ConvertAsItIs(impl_->composed, result);
+}
+
+void Cp437Transliterator::ConvertAsItIs(std::string_view utf8, Cp437Conversion& result) {
   result.text.clear();
   result.converted.clear();
   result.formless.clear();

@@ -10,6 +10,9 @@
 // compatibility form is a question mark (fullwidth, small and vertical) keep theirs, and a real
 // "?" in the text is always one.
 //
+// A letter and the combining marks after it are composed first where
+// Unicode composes them (NFC), so that "a" and U+0308 are "ä", code 0x84.
+//
 // The forms come from the C.UTF-8 locale's tables, whatever locale the
 // process runs in, and each character is asked once.
 
@@ -47,6 +50,8 @@ class Cp437Transliterator {
   void Convert(std::string_view utf8, Cp437Conversion& result);
 
  private:
+  void ConvertAsItIs(std::string_view utf8, Cp437Conversion& result);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

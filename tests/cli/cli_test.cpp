@@ -513,6 +513,14 @@ TEST(CliTest, ImportReadsEachEncodingSeparatorAndStandardInput) {
        0,
        "Gr\x94\xE1"
        "e\t\"size\"\t\r\n"},
+      {"letters stored decomposed",
+       "d.txt",
+       "Gro\xCC\x88\xC3\x9F"
+       "e\tsize\n",
+       {},
+       0,
+       "Gr\x94\xE1"
+       "e\tsize\t\r\n"},
       {"a spreadsheet's CSV",
        "w.csv",
        "Haus;\"house; home\"\r\nBaum;tree\r\n",

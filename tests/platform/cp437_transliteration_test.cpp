@@ -41,8 +41,16 @@ TEST(Cp437TransliterationTest, EachCharacterTakesItsCodeItsNearestFormOrNone) {
        {}},
       {"Čech Łukasz Dvořák", "Cech Lukasz Dvor\xA0k", {0x010C, 0x0141, 0x0159}, {}},
       {"Erdős", "Erdos", {0x0151}, {}},
-      // A combining accent goes; a zero-width space too.
-      {"e\xCC\x81x\xE2\x80\x8By", "exy", {0x0301, 0x200B}, {}},
+      // Letters stored decomposed are composed first; an accent that
+      // composes with nothing goes, and so does a zero-width space.
+      {"a\xCC\x88 O\xCC\x88 e\xCC\x81", "\x84 \x99 \x82", {}, {}},
+      {"o\xCC\x8B Dvor\xCC\x8C"
+       "a\xCC\x81k",
+       "o Dvor\xA0k",
+       {0x0151, 0x0159},
+       {}},
+      {"o\xCC\x9B\xCC\x89", "o", {0x1EDF}, {}},
+      {"x\xCC\x81\xE2\x80\x8By \xCC\x88", "xy ", {0x0301, 0x200B, 0x0308}, {}},
       // No form: every such character, and a real "?" stays one.
       {"Wer? 😀 ja 🎉", "Wer?  ja ", {}, {0x1F600, 0x1F389}},
       {"\xC2\x85", "", {}, {0x0085}},
