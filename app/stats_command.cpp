@@ -51,6 +51,11 @@ int ShowStats(FileSystem& fs, Clock& clock, const StatsRequest& request, bool co
       return kNothingShown;
     int found = 0;
     if (!ReadIndex(fs, files, index, std::nullopt, found, err)) return kNothingShown;
+    // A mistyped name must not pass for an index that was never learned.
+    if (found == 0) {
+      err << "kiv: Die Kartei " << Quoted(shown) << " hat keine ihrer sieben Stapeldateien.\n";
+      return kNothingShown;
+    }
     history = files.PathOf(kHistoryEnding);
     summary = SummariseHistory(fs, files, today);
   }

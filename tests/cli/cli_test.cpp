@@ -833,6 +833,14 @@ TEST(CliTest, StatsWithoutHistoryAndImportWritesNone) {
   EXPECT_NE(r.out.find("Noch kein Lernverlauf"), std::string::npos) << r.out;
   const Result tsv = Kiv(here.path(), {"stats", "--tsv"});
   EXPECT_EQ(tsv.out, "date\tdrilled\tknown\tnot_known\ts0\ts1\ts2\ts3\ts4\ts5\ts6\n");
+  // A name with no stack file at all is a mistake, not an empty history.
+  for (const char* option : {"--tsv", "--days=3"}) {
+    const Result typo = Kiv(here.path(), {"stats", "--index", "pd", option});
+    EXPECT_EQ(typo.status, 2) << option;
+    EXPECT_EQ(typo.out, "") << option;
+    EXPECT_EQ(typo.err, "kiv: Die Kartei „pd“ hat keine ihrer sieben Stapeldateien.\n") << option;
+  }
+  EXPECT_FALSE(std::filesystem::exists(here / "pd-0.kiv"));
 }
 
 // What "kiv stats" in `folder` writes to a terminal, with NO_COLOR as given
@@ -863,6 +871,7 @@ std::string StatsOnTerminal(const std::string& folder, const char* no_color) {
 
 TEST(CliTest, StatsOnATerminalAreColouredUnlessNoColorIsSet) {
   TempFolder here;
+  WriteBytes(here / "dp-1.kiv", "Katze\tcat\t\r\n");
   WriteBytes(here / "dp.kiv-history", kHistory);
   const std::string coloured = StatsOnTerminal(here.path(), nullptr);
   EXPECT_NE(coloured.find("\x1b[1mLernverlauf der Kartei"), std::string::npos) << coloured;
