@@ -127,8 +127,8 @@ enum class RecordState : std::uint8_t { kNone, kTorn, kRefused, kValid };
 
 // What the record at place is, with its renames when it may be carried out:
 // each one of a target's temporary to that target, at most once, every
-// temporary still there a plain file of the current user, the record itself
-// one too.
+// temporary still there a plain file of the current user with no other
+// name, the record itself a plain file of the current user.
 RecordState LookAtRecord(FileSystem& fs, const FileReplacement::Place& place,
                          std::vector<Renaming>& renames) {
   const std::vector<std::string>& targets = place.names;
@@ -146,7 +146,10 @@ RecordState LookAtRecord(FileSystem& fs, const FileReplacement::Place& place,
       return RecordState::kRefused;
     }
     const FileInfo temp = fs.StatAt(place.folder, r.temp);
-    if (temp.exists && (!temp.is_regular || temp.owner != user)) return RecordState::kRefused;
+    // A temporary with another name as well may be a file from elsewhere,
+    // which the rename would make a stack file.
+    if (temp.exists && (!temp.is_regular || temp.owner != user || temp.links != 1))
+      return RecordState::kRefused;
   }
   return RecordState::kValid;
 }

@@ -117,6 +117,13 @@ TEST(PlantedSaveRecords, AreNeverCarriedOutAndTouchNothingOutsideTheFolder) {
          record(p, p.OwnRenames());
        },
        true},
+      {"a temporary that is another name of a file outside",
+       [&](Planted& p) {
+         fs::remove(p.Stack(0) + ".tmp");
+         fs::create_hard_link(p.home / "bashrc", p.Stack(0) + ".tmp");
+         record(p, p.OwnRenames());
+       },
+       true},
       {"a link as the record",
        [&](Planted& p) {
          WriteBytes(p.dir / "elsewhere", RecordBytes(p.OwnRenames()));
@@ -159,6 +166,53 @@ TEST(PlantedSaveRecords, AreNeverCarriedOutAndTouchNothingOutsideTheFolder) {
     }
     for (const char* name : {"bashrc", "notes.txt", "thesis.tex"})
       EXPECT_EQ(ReadBytes(p.home / name), name);
+  }
+}
+
+TEST(PlantedStackLinks, NeverMakeTheProgramRemoveAFileOutsideTheFolder) {
+  // A stack file that is a link to a file outside: what a save cut off
+  // beside the link's target ("thesis.tmp") is removed only when both are
+  // the learner's own and the temporary has no other name.
+  struct Case {
+    const char* what;
+    std::function<void(Planted&)> plant;
+    bool removed;
+  };
+  const auto other = ::geteuid() + 1;
+  const Case cases[] = {
+      {"the learner's link and leftover", [](Planted&) {}, true},
+      {"a link of another user",
+       [&](Planted& p) { ASSERT_EQ(::lchown(p.Stack(0).c_str(), other, ::getegid()), 0); }, false},
+      {"a leftover of another user",
+       [&](Planted& p) {
+         ASSERT_EQ(::chown((p.home / "thesis.tmp").c_str(), other, ::getegid()), 0);
+       },
+       false},
+      {"a leftover with another name",
+       [&](Planted& p) { fs::create_hard_link(p.home / "thesis.tmp", p.home / "kept"); }, false},
+      {"a leftover that is a link",
+       [&](Planted& p) {
+         fs::rename(p.home / "thesis.tmp", p.home / "kept");
+         fs::create_symlink(p.home / "kept", p.home / "thesis.tmp");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Planted p;
+    fs::remove(p.Stack(0));
+    fs::remove(p.Stack(0) + ".tmp");
+    fs::create_symlink(p.home / "thesis", p.Stack(0));
+    WriteBytes(p.home / "thesis.tmp", "precious");
+    c.plant(p);
+    for (const IndexAccess access : {IndexAccess::kRead, IndexAccess::kWrite}) {
+      IndexFiles files;
+      EXPECT_EQ(OpenCardIndex(p.files, p.dir / "dp", access, files).error, 0);
+    }
+    EXPECT_EQ(!fs::exists(fs::symlink_status(p.home / "thesis.tmp")), c.removed);
+    if (fs::exists(p.home / "kept")) {
+      EXPECT_EQ(ReadBytes(p.home / "kept"), "precious");
+    }
   }
 }
 
