@@ -61,6 +61,11 @@ StackMask ChangedStackFiles(FileSystem& fs, const IndexFiles& files) {
   return changed;
 }
 
+int CheckStackLink(FileSystem& fs, const IndexFiles& files, int number) {
+  const FileInfo info = fs.StatAt(files.folder(), files.BareName(StackFileName("", number)));
+  return info.is_link && info.owner != fs.CurrentUser() ? kForeignLink : 0;
+}
+
 void StampStackFile(FileSystem& fs, IndexFiles& files, int number) {
   files.stamps[number] = StampOf(fs.Stat(Cp437ToUtf8(StackFileName(files.name.view(), number))));
 }
@@ -152,6 +157,13 @@ OpenOutcome OpenCardIndex(FileSystem& fs, std::string_view index_name, IndexAcce
   } else if (e != kIndexInUse || access == IndexAccess::kWrite) {
     files.Close();
     return Refused(e);
+  }
+  for (int n = 0; n < kStackCount; ++n) {
+    if (CheckStackLink(fs, files, n) == 0) continue;
+    files.Close();
+    OpenOutcome refused = Refused(kForeignLink);
+    refused.foreign_link = n;
+    return refused;
   }
   if (access == IndexAccess::kRead && !files.Locked()) {
     // Read as it is, without writing: after any save under way, and with
