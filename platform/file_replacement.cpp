@@ -1,5 +1,6 @@
 #include "platform/file_replacement.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -252,6 +253,19 @@ FileReplacement::Outcome FileReplacement::Commit(const Place& place) {
       const int e =
           files_[i].name.empty() ? fs_.SyncFolderOf(files_[i].temp) : fs_.SyncFolder(place.folder);
       if (e != 0) return Drop(static_cast<int>(i), e);
+    }
+    // The temporaries were made by path, the renames go through the held
+    // folder: should the path lead elsewhere now (a folder on it moved or a
+    // link on it changed), the folder's file of that name is not this one,
+    // and renaming it would put someone else's file in place.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (files_[i].name.empty()) continue;
+      const FileInfo made = fs_.Stat(files_[i].temp);
+      const FileInfo there = fs_.StatAt(place.folder, TemporaryFor(files_[i].name));
+      if (!made.exists || !there.is_regular || made.device != there.device ||
+          made.inode != there.inode) {
+        return Drop(static_cast<int>(i), ENOENT);
+      }
     }
     if (const int w = WriteRecord(place)) return Drop(-1, w);
   }
