@@ -135,14 +135,18 @@ bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optiona
 
 namespace {
 
-// Reads the whole of an opened file into `text`; gives 0 or the error.
-int ReadWhole(FileSystem& fs, FileSystem::Handle handle, std::string& text) {
+// Reads the whole of an opened file into `text`, room for `expected` bytes
+// (its size when it was opened) made at once; gives 0 or the error.
+int ReadWhole(FileSystem& fs, FileSystem::Handle handle, std::size_t expected, std::string& text) {
+  // One byte more than expected, so that the end is seen at once.
+  text.resize(std::min(expected, kLargestInput) + 1);
   std::size_t done = 0;
   for (;;) {
-    if (text.size() - done < kInputChunk)
-      text.resize(std::max(2 * text.size(), done + kInputChunk));
+    if (done == text.size()) text.resize(std::max(2 * text.size(), done + kInputChunk));
     std::size_t got = 0;
-    if (const int error = fs.Read(handle, text.data() + done, kInputChunk, got); error != 0)
+    if (const int error =
+            fs.Read(handle, text.data() + done, std::min(kInputChunk, text.size() - done), got);
+        error != 0)
       return error;
     done += got;
     if (got == 0 || done > kLargestInput) break;
@@ -206,6 +210,7 @@ class IndexQuestions {
 
   // The card that a line with this question duplicates, if any is left.
   Held Pair(std::string_view question) {
+    if (entries_.empty()) return {};  // an empty index: nothing to hash
     const std::uint32_t slot = Find(question);
     if (slot == kNone) return {};
     Entry& first = entries_[slot];
@@ -334,8 +339,11 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   const bool from_input = request.file == "-";
   const std::string file = from_input ? "Standardeingabe" : request.file;
   FileSystem::Handle handle = -1;
+  std::uint64_t expected = 0;
   if (!from_input) {
-    if (fs.Stat(file).is_directory) {
+    const FileInfo info = fs.Stat(file);
+    expected = info.size;
+    if (info.is_directory) {
       err << "kiv: " << Quoted(file) << " ist ein Ordner, keine Datei.\n";
       return kNothingDone;
     }
@@ -366,7 +374,8 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
       err << "kiv: Die Standardeingabe lässt sich nicht lesen; nichts importiert.\n";
       return kNothingDone;
     }
-  } else if (const int error = ReadWhole(fs, handle, text); error != 0) {
+  } else if (const int error = ReadWhole(fs, handle, static_cast<std::size_t>(expected), text);
+             error != 0) {
     err << "kiv: " << Quoted(file) << " lässt sich nicht zu Ende lesen (" << SystemErrorText(error)
         << "); nichts importiert.\n";
     return kNothingDone;
