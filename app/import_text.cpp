@@ -212,9 +212,12 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
   converted.clear();
   std::array<Text255*, 3> outs = {&card.question, &card.answer, &card.remark};
   std::array<std::size_t, 3> lengths{};
+  // Only a record of more than one line has a line break in a field.
+  const bool multiline = format_.quoting && !format_.html &&
+                         std::memchr(record.raw.data(), '\n', record.raw.size()) != nullptr;
   for (std::size_t f = 0; f < 3; ++f) {
     std::string_view text = texts[f];
-    if (format_.quoting && !format_.html && text.find('\n') != std::string_view::npos) {
+    if (multiline && text.find('\n') != std::string_view::npos) {
       // A line break in a quoted field: a card's text is one line. (In HTML
       // it is white space like any other.)
       joined_.clear();
