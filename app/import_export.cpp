@@ -281,8 +281,10 @@ std::string ConversionList(const ConversionCounts& counts, Cp437Transliterator& 
     ranked.emplace_back(n, u);
     total += n;
   }
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  // The most frequent first, and of equal counts the lower character.
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
   std::string list;
   for (std::size_t i = 0; i < ranked.size() && i < kConversionsShown; ++i) {
     const auto [n, u] = ranked[i];

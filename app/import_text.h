@@ -9,10 +9,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/import_headers.h"
@@ -83,8 +83,9 @@ struct RefusedLine {
 };
 
 // The conversions of characters into their nearest forms, by character;
-// a line break in a field counts as '\n'.
-using ConversionCounts = std::map<char32_t, std::int64_t>;
+// a line break in a field counts as '\n'. Counted for every conversion of
+// every card, so hashed.
+using ConversionCounts = std::unordered_map<char32_t, std::int64_t>;
 
 // Turns records into cards by the format.
 class CardMaker {
