@@ -281,10 +281,8 @@ std::string ConversionList(const ConversionCounts& counts, Cp437Transliterator& 
     ranked.emplace_back(n, u);
     total += n;
   }
-  // The most frequent first, and of equal counts the lower character.
-  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
-  });
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   std::string list;
   for (std::size_t i = 0; i < ranked.size() && i < kConversionsShown; ++i) {
     const auto [n, u] = ranked[i];
@@ -407,13 +405,12 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   std::array<Count, kStackCount> added{};
   std::array<Count, kStackCount> updated{};
   Count skipped = 0;
-  ConversionCounts conversions;
   CardMaker maker(format, request.settings, block.headers);
   RecordReader reader(cards, format.separator, format.quoting, block.next_line);
   ImportedCard card;
   for (Record record; reader.Next(record);) {
     if (record.raw.empty()) continue;
-    if (const std::optional<RefusedLine> refusal = maker.Make(record, card, conversions)) {
+    if (const std::optional<RefusedLine> refusal = maker.Make(record, card)) {
       err << "kiv: " << file << ":" << record.line << ": " << refusal->why << ".\n";
       ++refused[static_cast<std::size_t>(refusal->kind)];
       continue;
@@ -473,8 +470,9 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
     }
     out << ".\n";
   }
-  if (!conversions.empty())
-    out << "kiv: Umgewandelt: " << ConversionList(conversions, maker.transliterator()) << ".\n";
+  if (!maker.conversions().empty())
+    out << "kiv: Umgewandelt: " << ConversionList(maker.conversions(), maker.transliterator())
+        << ".\n";
   if (refusals > 0) out << "kiv: Abgewiesen: " << reasons << ".\n";
   out << "kiv: Gelesen: " << FormatLine(format, block, decoded) << ".\n";
   return refusals == 0 ? kAllDone : kSomeRefused;

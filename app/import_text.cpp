@@ -158,8 +158,7 @@ CardMaker::CardMaker(const ImportFormat& format, const ImportSettings& settings,
   }
 }
 
-std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& card,
-                                           ConversionCounts& counts) {
+std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& card) {
   if (record.unclosed)
     return RefusedLine{Refusal::kUnclosedQuote,
                        "das Anführungszeichen am Anfang eines Feldes wird nicht geschlossen"};
@@ -293,7 +292,14 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
                        "die Kartenzeile hätte " + std::to_string(length + 2) +
                            " Zeichen, mehr als " + std::to_string(kCardLineCapacity)};
   }
-  for (const char32_t u : converted) ++counts[u];
+  for (const char32_t u : converted) {
+    auto& [counted, count] = recent_counts_[u & 0xFF];
+    if (counted != u) {
+      counted = u;
+      count = &conversions_[u];
+    }
+    ++*count;
+  }
   return std::nullopt;
 }
 

@@ -9,10 +9,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/import_headers.h"
@@ -83,9 +84,8 @@ struct RefusedLine {
 };
 
 // The conversions of characters into their nearest forms, by character;
-// a line break in a field counts as '\n'. Counted for every conversion of
-// every card, so hashed.
-using ConversionCounts = std::unordered_map<char32_t, std::int64_t>;
+// a line break in a field counts as '\n'.
+using ConversionCounts = std::map<char32_t, std::int64_t>;
 
 // Turns records into cards by the format.
 class CardMaker {
@@ -94,9 +94,10 @@ class CardMaker {
             const ImportHeaders& headers);
 
   // The record's card, or why it cannot be one. Conversions of a card that
-  // is made are added to `counts`.
-  std::optional<RefusedLine> Make(const Record& record, ImportedCard& card,
-                                  ConversionCounts& counts);
+  // is made are counted.
+  std::optional<RefusedLine> Make(const Record& record, ImportedCard& card);
+  // The conversions of the cards made so far.
+  const ConversionCounts& conversions() const { return conversions_; }
   // The forms it converts by, for the summary.
   Cp437Transliterator& transliterator() { return transliterator_; }
 
@@ -106,6 +107,11 @@ class CardMaker {
   int default_stack_;
   std::vector<bool> extra_;  // by 0-based column: not a card text
   Cp437Transliterator transliterator_;
+  ConversionCounts conversions_;
+  // The count of the last character counted by its low byte, ahead of the
+  // map: every card's conversions are counted, and a file repeats few
+  // characters. (The map's nodes stay where they are; 0 is never counted.)
+  std::array<std::pair<char32_t, std::int64_t*>, 256> recent_counts_{};
   // Storage reused from record to record.
   std::vector<std::string_view> data_;
   std::string remark_;
