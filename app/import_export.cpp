@@ -173,7 +173,9 @@ bool ReadWhole(std::istream& in, std::string& text) {
 // The cards of the index before the import, by question, in the order of
 // the stacks and their files: the n-th line of the file with a question
 // pairs with the n-th such card. An open-addressed table over one array:
-// an index of a million cards is looked up a million times.
+// an index of a million cards is looked up a million times, and each slot
+// keeps part of its question's hash, so that a look-up reads the card of a
+// slot only when that part matches.
 class IndexQuestions {
  public:
   struct Held {
@@ -187,20 +189,22 @@ class IndexQuestions {
       if (stack) cards += stack->size;
     std::size_t size = 16;
     while (size < 2 * static_cast<std::size_t>(cards)) size *= 2;
-    slots_.assign(size, kNone);
+    slots_.assign(size, kEmpty);
     entries_.reserve(static_cast<std::size_t>(cards));
     for (int n = 0; n < kStackCount; ++n) {
       if (!index.stacks[n]) continue;
       ForEachCard(*index.stacks[n], [&](const Card& card) {
         const auto at = static_cast<std::uint32_t>(entries_.size());
-        entries_.push_back({HeapTextView(card.question), {const_cast<Card*>(&card), n}});
-        std::uint32_t& slot = Find(entries_.back().question);
-        if (slot == kNone) {
-          slot = at;
+        const std::string_view question = HeapTextView(card.question);
+        entries_.push_back({question, {const_cast<Card*>(&card), n}});
+        const std::size_t hash = Hash(question);
+        std::uint64_t& slot = Find(question, hash);
+        if (slot == kEmpty) {
+          slot = Slot(hash, at);
           entries_.back().last = at;
           entries_.back().paired = at;
         } else {  // one more card of a question: at the end of its chain
-          Entry& first = entries_[slot];
+          Entry& first = entries_[EntryOf(slot)];
           entries_[first.last].next = at;
           first.last = at;
         }
@@ -211,9 +215,9 @@ class IndexQuestions {
   // The card that a line with this question duplicates, if any is left.
   Held Pair(std::string_view question) {
     if (entries_.empty()) return {};  // an empty index: nothing to hash
-    const std::uint32_t slot = Find(question);
-    if (slot == kNone) return {};
-    Entry& first = entries_[slot];
+    const std::uint64_t slot = Find(question, Hash(question));
+    if (slot == kEmpty) return {};
+    Entry& first = entries_[EntryOf(slot)];
     if (first.paired == kNone) return {};
     const Held held = entries_[first.paired].held;
     first.paired = entries_[first.paired].next;
@@ -222,6 +226,9 @@ class IndexQuestions {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // A slot: the high half of its question's hash, and the entry of the
+  // question's first card.
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
   struct Entry {
     std::string_view question;  // in the card's own text, which the import keeps
     Held held;
@@ -230,17 +237,29 @@ class IndexQuestions {
     std::uint32_t paired = kNone;  // first of a question: the next one to pair
   };
 
+  static std::size_t Hash(std::string_view question) {
+    return std::hash<std::string_view>()(question);
+  }
+  static std::uint32_t Tag(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+  static std::uint64_t Slot(std::size_t hash, std::uint32_t entry) {
+    return std::uint64_t{Tag(hash)} << 32 | entry;
+  }
+  static std::uint32_t EntryOf(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
+
   // The slot of the question's first card, or the empty slot it would take.
-  std::uint32_t& Find(std::string_view question) {
+  std::uint64_t& Find(std::string_view question, std::size_t hash) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>()(question) & mask;; i = (i + 1) & mask) {
-      std::uint32_t& slot = slots_[i];
-      if (slot == kNone || entries_[slot].question == question) return slot;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      std::uint64_t& slot = slots_[i];
+      if (slot == kEmpty) return slot;
+      if (static_cast<std::uint32_t>(slot >> 32) == Tag(hash) &&
+          entries_[EntryOf(slot)].question == question)
+        return slot;
     }
   }
 
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> slots_;
 };
 
 std::string PerStack(const std::array<Count, kStackCount>& counts) {
