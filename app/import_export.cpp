@@ -194,28 +194,57 @@ class IndexQuestions {
     for (int n = 0; n < kStackCount; ++n) {
       if (!index.stacks[n]) continue;
       ForEachCard(*index.stacks[n], [&](const Card& card) {
-        const auto at = static_cast<std::uint32_t>(entries_.size());
         const std::string_view question = HeapTextView(card.question);
-        entries_.push_back({question, {const_cast<Card*>(&card), n}});
-        const std::size_t hash = Hash(question);
-        std::uint64_t& slot = Find(question, hash);
-        if (slot == kEmpty) {
-          slot = Slot(hash, at);
-          entries_.back().last = at;
-          entries_.back().paired = at;
-        } else {  // one more card of a question: at the end of its chain
-          Entry& first = entries_[EntryOf(slot)];
-          entries_[first.last].next = at;
-          first.last = at;
-        }
+        entries_.push_back({question, {const_cast<Card*>(&card), n}, Hash(question)});
       });
+    }
+    // In the order of the cards, each slot asked for a few cards ahead:
+    // the slots of a large index lie far apart.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+      if (at + kAhead < entries_.size())
+        __builtin_prefetch(&slots_[entries_[at + kAhead].hash & (slots_.size() - 1)]);
+      Entry& entry = entries_[at];
+      std::uint64_t& slot = Find(entry.question, entry.hash);
+      if (slot == kEmpty) {
+        slot = Slot(entry.hash, static_cast<std::uint32_t>(at));
+        entry.last = static_cast<std::uint32_t>(at);
+        entry.paired = static_cast<std::uint32_t>(at);
+      } else {  // one more card of a question: at the end of its chain
+        Entry& first = entries_[EntryOf(slot)];
+        entries_[first.last].next = static_cast<std::uint32_t>(at);
+        first.last = static_cast<std::uint32_t>(at);
+      }
     }
   }
 
-  // The card that a line with this question duplicates, if any is left.
-  Held Pair(std::string_view question) {
-    if (entries_.empty()) return {};  // an empty index: nothing to hash
-    const std::uint64_t slot = Find(question, Hash(question));
+  // The hash of a question to pair, its slot asked for ahead (0 for an
+  // empty index, which pairs nothing).
+  std::size_t Ask(std::string_view question) {
+    if (entries_.empty()) return 0;
+    const std::size_t hash = Hash(question);
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    return hash;
+  }
+  // Then, once the slot has come, the card it names, and then that card's
+  // question: each step for a batch of questions before the next.
+  void AskFurther(std::size_t hash, bool question) const {
+    if (entries_.empty()) return;
+    const std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
+    if (slot == kEmpty || static_cast<std::uint32_t>(slot >> 32) != Tag(hash)) return;
+    const Entry& first = entries_[EntryOf(slot)];
+    if (question) {
+      __builtin_prefetch(first.question.data());
+    } else {
+      __builtin_prefetch(&first);
+    }
+  }
+
+  // The card that a line with this question (of that hash) duplicates, if
+  // any is left.
+  Held Pair(std::string_view question, std::size_t hash) {
+    if (entries_.empty()) return {};
+    const std::uint64_t slot = Find(question, hash);
     if (slot == kEmpty) return {};
     Entry& first = entries_[EntryOf(slot)];
     if (first.paired == kNone) return {};
@@ -232,6 +261,7 @@ class IndexQuestions {
   struct Entry {
     std::string_view question;  // in the card's own text, which the import keeps
     Held held;
+    std::size_t hash = 0;
     std::uint32_t next = kNone;    // the next card of the same question
     std::uint32_t last = kNone;    // first of a question: the last of its chain
     std::uint32_t paired = kNone;  // first of a question: the next one to pair
@@ -426,29 +456,47 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   Count skipped = 0;
   CardMaker maker(format, request.settings, block.headers);
   RecordReader reader(cards, format.separator, format.quoting, block.next_line);
-  ImportedCard card;
+  // The cards made are taken in batches, so that the table is asked for
+  // all of a batch's questions before the first is paired.
+  constexpr std::size_t kBatch = 32;
+  std::vector<ImportedCard> batch(kBatch);
+  std::array<std::size_t, kBatch> hashes{};
+  std::size_t batched = 0;
+  const auto take_batch = [&] {
+    if (questions) {
+      for (std::size_t i = 0; i < batched; ++i) hashes[i] = questions->Ask(batch[i].question);
+      for (std::size_t i = 0; i < batched; ++i) questions->AskFurther(hashes[i], false);
+      for (std::size_t i = 0; i < batched; ++i) questions->AskFurther(hashes[i], true);
+    }
+    for (std::size_t i = 0; i < batched; ++i) {
+      const ImportedCard& card = batch[i];
+      if (const IndexQuestions::Held same =
+              questions ? questions->Pair(card.question, hashes[i]) : IndexQuestions::Held();
+          same.card != nullptr) {
+        if (request.duplicates == DuplicateRule::kSkip) {
+          ++skipped;
+          continue;
+        }
+        ReplaceHeapText(*index.memory, same.card->answer, card.answer);
+        ReplaceHeapText(*index.memory, same.card->remark, card.remark);
+        ++updated[same.stack];
+        continue;
+      }
+      MakeCard(*index.stacks[card.stack], card.question, card.answer, card.remark);
+      ++added[card.stack];
+    }
+    batched = 0;
+  };
   for (Record record; reader.Next(record);) {
     if (record.raw.empty()) continue;
-    if (const std::optional<RefusedLine> refusal = maker.Make(record, card)) {
+    if (const std::optional<RefusedLine> refusal = maker.Make(record, batch[batched])) {
       err << "kiv: " << file << ":" << record.line << ": " << refusal->why << ".\n";
       ++refused[static_cast<std::size_t>(refusal->kind)];
       continue;
     }
-    if (const IndexQuestions::Held same =
-            questions ? questions->Pair(card.question) : IndexQuestions::Held();
-        same.card != nullptr) {
-      if (request.duplicates == DuplicateRule::kSkip) {
-        ++skipped;
-        continue;
-      }
-      ReplaceHeapText(*index.memory, same.card->answer, card.answer);
-      ReplaceHeapText(*index.memory, same.card->remark, card.remark);
-      ++updated[same.stack];
-      continue;
-    }
-    MakeCard(*index.stacks[card.stack], card.question, card.answer, card.remark);
-    ++added[card.stack];
+    if (++batched == kBatch) take_batch();
   }
+  take_batch();
 
   // The seven stack files as one unit, as the trainer saves them: all of
   // them replaced, or none.
