@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+
+#include "base/byte_scan.h"
 
 namespace kiv {
 
@@ -53,21 +54,23 @@ bool CardLineReadsBack(std::string_view question, std::string_view answer,
 }
 
 CardTexts SplitCardLine(std::string_view v) {
-  CardTexts t;
   const std::size_t t1 = v.find(kTab);
-  if (t1 == std::string_view::npos) {
+  return SplitCardLineAt(v, t1, t1 == std::string_view::npos ? t1 : v.find(kTab, t1 + 1));
+}
+
+CardTexts SplitCardLineAt(std::string_view v, std::size_t first_tab, std::size_t second_tab) {
+  CardTexts t;
+  if (first_tab == std::string_view::npos) {
     t.question = v;
     return t;
   }
   t.has_tab = true;
-  t.question = v.substr(0, t1);
-  const std::string_view rest = v.substr(t1 + 1);
-  const std::size_t t2 = rest.find(kTab);
-  if (t2 == std::string_view::npos) {
-    t.answer = rest;
+  t.question = v.substr(0, first_tab);
+  if (second_tab == std::string_view::npos) {
+    t.answer = v.substr(first_tab + 1);
   } else {
-    t.answer = rest.substr(0, t2);
-    t.remark = rest.substr(t2 + 1);
+    t.answer = v.substr(first_tab + 1, second_tab - first_tab - 1);
+    t.remark = v.substr(second_tab + 1);
   }
   return t;
 }
@@ -86,17 +89,19 @@ std::optional<std::size_t> JoinCardLine(std::string_view question, std::string_v
     *end++ = kTab;
     end = std::copy(remark.begin(), remark.end(), end);
   }
-  const std::string_view line(out.data(), static_cast<std::size_t>(end - out.data()));
+  const std::size_t n = static_cast<std::size_t>(end - out.data());
   // Every card passes through here when it is saved, so the line is checked
-  // as it stands, with memchr: no CR or Ctrl-Z, and split where it was
-  // joined (no TAB in the question or the answer).
-  auto holds = [&line](char c) { return std::memchr(line.data(), c, line.size()) != nullptr; };
-  if (holds(kCr) || holds(kCtrlZ)) return std::nullopt;
-  const CardTexts back = SplitCardLine(line);
-  if (back.question.size() != question.size() || back.answer.size() != answer.size()) {
-    return std::nullopt;
-  }
-  return line.size();
+  // as it stands, in one pass: no CR or Ctrl-Z anywhere, and no TAB in the
+  // question or the answer, which would move where it splits.
+  const std::size_t answer_from = question.size() + 1;
+  const std::size_t answer_end = answer_from + answer.size();
+  bool reads_back = true;
+  ScanForBytes({out.data(), n}, kCr, kCtrlZ, kTab, [&](std::size_t at) {
+    reads_back = out[at] == kTab && at >= question.size() && (at < answer_from || at >= answer_end);
+    return reads_back;
+  });
+  if (!reads_back) return std::nullopt;
+  return n;
 }
 
 std::optional<Text255> JoinCardLine(std::string_view question, std::string_view answer,

@@ -51,6 +51,14 @@ TEST(CardLine, SplitsAtTheFirstTwoTabs) {
         Case{"\t\t", "", "", "", true}, Case{"q\t\tr", "q", "", "r", true},
         Case{"ohne", "ohne", "", "", false}, Case{"", "", "", "", false}}) {
     const CardTexts t = SplitCardLine(c.line);
+    const std::string_view line = c.line;
+    const std::size_t first = line.find('\t');
+    const CardTexts at = SplitCardLineAt(
+        line, first, first == std::string_view::npos ? first : line.find('\t', first + 1));
+    EXPECT_EQ(at.question, t.question) << c.line;
+    EXPECT_EQ(at.answer, t.answer) << c.line;
+    EXPECT_EQ(at.remark, t.remark) << c.line;
+    EXPECT_EQ(at.has_tab, t.has_tab) << c.line;
     EXPECT_EQ(t.question, c.question) << c.line;
     EXPECT_EQ(t.answer, c.answer) << c.line;
     EXPECT_EQ(t.remark, c.remark) << c.line;
@@ -78,6 +86,15 @@ TEST(CardLine, JoinsWithBothTabsWhereTheyFitAndRefusesWhatWouldNotReadBack) {
            Case{"an answer without room", std::string(254, 'q'), "a", "", false, ""},
            Case{"a TAB in the question", "q\tx", "a", "", false, ""},
            Case{"a CR in the answer", "q", "a\r", "", false, ""},
+           Case{"a TAB in the answer", "q", "a\tb", "r", false, ""},
+           Case{"a TAB in the answer, no remark", "q", "a\tb", "", false, ""},
+           Case{"a TAB late in a long question", std::string(20, 'q') + "\t", "a", "", false, ""},
+           Case{"a TAB late in a long answer", "q", std::string(30, 'a') + "\tb", "", false, ""},
+           Case{"a Ctrl-Z in the remark", "q", "a", std::string(40, 'r') + "\x1A", false, ""},
+           Case{"a CR in the question", std::string(17, 'q') + "\r", "a", "r", false, ""},
+           Case{"TABs late in a long remark", std::string(20, 'q'), "a",
+                std::string(20, 'r') + "\t\t", true,
+                std::string(20, 'q') + "\ta\t" + std::string(20, 'r') + "\t\t"},
        }) {
     const std::optional<Text255> line = JoinCardLine(c.q, c.a, c.r);
     ASSERT_EQ(line.has_value(), c.joined) << c.what;
