@@ -80,27 +80,38 @@ std::optional<std::size_t> JoinCardLine(std::string_view question, std::string_v
                                         std::span<char, kCardLineCapacity> out) {
   const int tabs = LineTabs(question, answer, remark);
   if (tabs < 0) return std::nullopt;
-  char* end = std::copy(question.begin(), question.end(), out.data());
-  if (tabs >= 1) {
-    *end++ = kTab;
-    end = std::copy(answer.begin(), answer.end(), end);
+  const std::size_t answer_end = question.size() + 1 + answer.size();
+  std::size_t n = 0;
+  if (tabs == 2 && !question.empty() && !answer.empty() &&
+      answer.data() == question.data() + question.size() + 1 &&
+      remark.data() == answer.data() + answer.size() + 1) {
+    // Texts that lie one byte apart, as a card's in the card memory do, go
+    // in one copy, the bytes between them becoming the TABs.
+    n = answer_end + 1 + remark.size();
+    std::copy_n(question.data(), n, out.data());
+    out[question.size()] = kTab;
+    out[answer_end] = kTab;
+  } else {
+    char* end = std::copy(question.begin(), question.end(), out.data());
+    if (tabs >= 1) {
+      *end++ = kTab;
+      end = std::copy(answer.begin(), answer.end(), end);
+    }
+    if (tabs == 2) {
+      *end++ = kTab;
+      end = std::copy(remark.begin(), remark.end(), end);
+    }
+    n = static_cast<std::size_t>(end - out.data());
   }
-  if (tabs == 2) {
-    *end++ = kTab;
-    end = std::copy(remark.begin(), remark.end(), end);
-  }
-  const std::size_t n = static_cast<std::size_t>(end - out.data());
   // Every card passes through here when it is saved, so the line is checked
-  // as it stands, in one pass: no CR or Ctrl-Z anywhere, and no TAB in the
-  // question or the answer, which would move where it splits.
-  const std::size_t answer_from = question.size() + 1;
-  const std::size_t answer_end = answer_from + answer.size();
-  bool reads_back = true;
-  ScanForBytes({out.data(), n}, kCr, kCtrlZ, kTab, [&](std::size_t at) {
-    reads_back = out[at] == kTab && at >= question.size() && (at < answer_from || at >= answer_end);
-    return reads_back;
-  });
-  if (!reads_back) return std::nullopt;
+  // as it stands, in one pass: no CR or Ctrl-Z, and split where it was
+  // joined (no TAB in the question or the answer).
+  const LineScan scan = ScanLine({out.data(), n}, kCr, kCtrlZ, kTab);
+  const std::size_t none = LineScan::kNone;
+  if (scan.stop != none || scan.first_mark != (tabs >= 1 ? question.size() : none) ||
+      scan.second_mark != (tabs == 2 ? answer_end : none)) {
+    return std::nullopt;
+  }
   return n;
 }
 

@@ -151,18 +151,12 @@ struct TextFile::Impl {
   // offsets from line_start), so that a card line is split without another
   // look at its bytes.
   const char* FindLineEnd(const char* line_start, const char* begin, std::size_t n) {
-    const char other_end = line_ends == LineEnds::kDos ? kCr : kLf;
-    const char* stop = nullptr;
-    ScanForBytes({begin, n}, kCr, other_end, kTab, [&](std::size_t at) {
-      if (begin[at] != kTab) {
-        stop = begin + at;
-        return false;
-      }
-      if (tabs_found < tabs.size())
-        tabs[tabs_found++] = static_cast<std::size_t>(begin + at - line_start);
-      return true;
-    });
-    return stop;
+    const LineScan scan = ScanLine({begin, n}, kCr, line_ends == LineEnds::kDos ? kCr : kLf, kTab);
+    const auto offset = static_cast<std::size_t>(begin - line_start);
+    for (const std::size_t at : {scan.first_mark, scan.second_mark}) {
+      if (at != LineScan::kNone && tabs_found < tabs.size()) tabs[tabs_found++] = offset + at;
+    }
+    return scan.stop != LineScan::kNone ? begin + scan.stop : nullptr;
   }
 
   // One line as a part of the buffer: see TextFile::ReadLine.

@@ -107,5 +107,32 @@ TEST(CardLine, JoinsWithBothTabsWhereTheyFitAndRefusesWhatWouldNotReadBack) {
   }
 }
 
+// Texts that lie one byte apart, as a card's in the card memory do, join
+// as the texts do elsewhere, and are checked the same way.
+TEST(CardLine, JoinsTextsThatLieOneByteApart) {
+  struct Case {
+    std::string block;  // the texts, each followed by one byte
+    std::size_t q, a, r;
+    bool joined;
+  };
+  for (const Case& c :
+       {Case{"Haus#house#das#", 4, 5, 3, true}, Case{"Ha\tus#house#das#", 5, 5, 3, false},
+        Case{"Haus#ho\tuse#das#", 4, 6, 3, false}, Case{"Haus#house#d\ta\ts#", 4, 5, 5, true},
+        Case{"Haus#house#d\x1A"
+             "as#",
+             4, 5, 4, false},
+        Case{std::string(100, 'q') + "#" + std::string(100, 'a') + "#r#", 100, 100, 1, true}}) {
+    const std::string_view all = c.block;
+    const std::string_view q = all.substr(0, c.q);
+    const std::string_view a = all.substr(c.q + 1, c.a);
+    const std::string_view r = all.substr(c.q + c.a + 2, c.r);
+    const std::optional<Text255> line = JoinCardLine(q, a, r);
+    ASSERT_EQ(line.has_value(), c.joined) << c.block;
+    if (!line) continue;
+
+    EXPECT_EQ(line->view(), std::string(q) + "\t" + std::string(a) + "\t" + std::string(r));
+  }
+}
+
 }  // namespace
 }  // namespace kiv
