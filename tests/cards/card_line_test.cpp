@@ -129,7 +129,6 @@ TEST(CardLine, JoinsTextsThatLieOneByteApart) {
     const std::optional<Text255> line = JoinCardLine(q, a, r);
     ASSERT_EQ(line.has_value(), c.joined) << c.block;
     if (!line) continue;
-
     EXPECT_EQ(line->view(), std::string(q) + "\t" + std::string(a) + "\t" + std::string(r));
   }
 }
