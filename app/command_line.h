@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "cards/stack_file.h"
 #include "platform/cp437.h"
 
 namespace kiv {
@@ -34,7 +35,7 @@ struct CommandLine {
   // The card index, in code page 437 like a name typed at the trainer's
   // prompt: the argument's UTF-8 decoded as the terminal's keys are, under
   // the same rules (CheckIndexName).
-  std::string index = "dp";
+  std::string index{kDefaultIndexName};
   // kImport: the stack for lines that name none (0 when not given);
   // kExport: the only stack to write (all when not given).
   std::optional<int> stack;

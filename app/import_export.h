@@ -34,9 +34,9 @@ inline constexpr int kSomeRefused = 1;  // import: the other lines are imported
 inline constexpr int kNothingDone = 2;
 
 struct ImportRequest {
-  std::string file;               // "-": `input`
-  std::string index_name = "dp";  // code page 437
-  ImportSettings settings;        // how the lines are read; the stack for those that name none
+  std::string file;                           // "-": `input`
+  std::string index_name{kDefaultIndexName};  // code page 437
+  ImportSettings settings;  // how the lines are read; the stack for those that name none
   DuplicateRule duplicates = DuplicateRule::kSkip;
   std::string encoding;           // empty: by the byte-order mark, else UTF-8
   bool dry_run = false;           // the same report, nothing written

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "cards/stack_file.h"
 #include "platform/clock.h"
 
 namespace kiv {
@@ -20,8 +21,8 @@ namespace kiv {
 class FileSystem;
 
 struct StatsRequest {
-  std::string index_name = "dp";  // code page 437
-  std::optional<int> days;        // the last days shown; nothing: the report's 14, all for the rest
+  std::string index_name{kDefaultIndexName};  // code page 437
+  std::optional<int> days;  // the last days shown; nothing: the report's 14, all for the rest
   bool tsv = false;
   std::optional<std::string> svg;  // the picture's file, in the system's names
 };

@@ -6,9 +6,10 @@
 # Builds kiv and history_bench in BUILD_DIR, writes a history of DRILLS drill
 # lines over DAYS days (bench/make_history.py) beside a small index in a
 # temporary folder, and reports the best of five whole runs of
-# "kiv stats --tsv", the report and "--svg" next to cat of the same file, with
-# their ratios, then the Google Benchmark timings of the reading inside one
-# process (history_bench).
+# "kiv stats --tsv", the report and "--svg" next to reading the same file with
+# cat (its bytes) and with wc -l (its lines), with their ratios to cat, then
+# the Google Benchmark timings of the reading inside one process
+# (history_bench).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +33,7 @@ import subprocess, sys, time
 work, kiv = sys.argv[1], sys.argv[2]
 runs = {
     "cat": f"cat '{work}/dp.kiv-history' > /dev/null",
+    "wc -l": f"wc -l '{work}/dp.kiv-history' > /dev/null",
     "kiv stats --tsv": f"cd '{work}' && '{kiv}' stats --tsv > /dev/null",
     "kiv stats": f"cd '{work}' && '{kiv}' stats > /dev/null",
     "kiv stats --svg": f"cd '{work}' && '{kiv}' stats --svg '{work}/b.svg'",

@@ -25,6 +25,7 @@
 
 #include "base/text255.h"
 #include "cards/card_index.h"
+#include "cards/stack_file.h"
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
 
@@ -81,7 +82,7 @@ class IndexFiles {
   std::string PathOf(std::string_view ending) const { return prefix_ + BareName(ending); }
 
   // The index name in code page 437, its folder part included.
-  Text255 name = "dp";
+  Text255 name{kDefaultIndexName};
   // Stacks whose files held text that no card holds (cut lines, text after
   // a Ctrl-Z): before the first save over such a file, its old bytes are
   // copied to a side file, so nothing of it is lost.

@@ -24,6 +24,9 @@
 
 namespace kiv {
 
+// The index a start without a name opens: dp-0.kiv to dp-6.kiv.
+inline constexpr std::string_view kDefaultIndexName = "dp";
+
 // The index name, "-", the stack digit and ".kiv".
 std::string StackFileName(std::string_view index_name, int number);
 
