@@ -135,14 +135,18 @@ bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optiona
 
 namespace {
 
-// Reads the whole of an opened file into `text`; gives 0 or the error.
-int ReadWhole(FileSystem& fs, FileSystem::Handle handle, std::string& text) {
+// Reads the whole of an opened file into `text`, room for `expected` bytes
+// (its size when it was opened) made at once; gives 0 or the error.
+int ReadWhole(FileSystem& fs, FileSystem::Handle handle, std::size_t expected, std::string& text) {
+  // One byte more than expected, so that the end is seen at once.
+  text.resize(std::min(expected, kLargestInput) + 1);
   std::size_t done = 0;
   for (;;) {
-    if (text.size() - done < kInputChunk)
-      text.resize(std::max(2 * text.size(), done + kInputChunk));
+    if (done == text.size()) text.resize(std::max(2 * text.size(), done + kInputChunk));
     std::size_t got = 0;
-    if (const int error = fs.Read(handle, text.data() + done, kInputChunk, got); error != 0)
+    if (const int error =
+            fs.Read(handle, text.data() + done, std::min(kInputChunk, text.size() - done), got);
+        error != 0)
       return error;
     done += got;
     if (got == 0 || done > kLargestInput) break;
@@ -169,7 +173,9 @@ bool ReadWhole(std::istream& in, std::string& text) {
 // The cards of the index before the import, by question, in the order of
 // the stacks and their files: the n-th line of the file with a question
 // pairs with the n-th such card. An open-addressed table over one array:
-// an index of a million cards is looked up a million times.
+// an index of a million cards is looked up a million times, and each slot
+// keeps part of its question's hash, so that a look-up reads the card of a
+// slot only when that part matches.
 class IndexQuestions {
  public:
   struct Held {
@@ -183,32 +189,64 @@ class IndexQuestions {
       if (stack) cards += stack->size;
     std::size_t size = 16;
     while (size < 2 * static_cast<std::size_t>(cards)) size *= 2;
-    slots_.assign(size, kNone);
+    slots_.assign(size, kEmpty);
     entries_.reserve(static_cast<std::size_t>(cards));
     for (int n = 0; n < kStackCount; ++n) {
       if (!index.stacks[n]) continue;
       ForEachCard(*index.stacks[n], [&](const Card& card) {
-        const auto at = static_cast<std::uint32_t>(entries_.size());
-        entries_.push_back({HeapTextView(card.question), {const_cast<Card*>(&card), n}});
-        std::uint32_t& slot = Find(entries_.back().question);
-        if (slot == kNone) {
-          slot = at;
-          entries_.back().last = at;
-          entries_.back().paired = at;
-        } else {  // one more card of a question: at the end of its chain
-          Entry& first = entries_[slot];
-          entries_[first.last].next = at;
-          first.last = at;
-        }
+        const std::string_view question = HeapTextView(card.question);
+        entries_.push_back({question, {const_cast<Card*>(&card), n}, Hash(question)});
       });
+    }
+    // In the order of the cards, each slot asked for a few cards ahead:
+    // the slots of a large index lie far apart.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+      if (at + kAhead < entries_.size())
+        __builtin_prefetch(&slots_[entries_[at + kAhead].hash & (slots_.size() - 1)]);
+      Entry& entry = entries_[at];
+      std::uint64_t& slot = Find(entry.question, entry.hash);
+      if (slot == kEmpty) {
+        slot = Slot(entry.hash, static_cast<std::uint32_t>(at));
+        entry.last = static_cast<std::uint32_t>(at);
+        entry.paired = static_cast<std::uint32_t>(at);
+      } else {  // one more card of a question: at the end of its chain
+        Entry& first = entries_[EntryOf(slot)];
+        entries_[first.last].next = static_cast<std::uint32_t>(at);
+        first.last = static_cast<std::uint32_t>(at);
+      }
     }
   }
 
-  // The card that a line with this question duplicates, if any is left.
-  Held Pair(std::string_view question) {
-    const std::uint32_t slot = Find(question);
-    if (slot == kNone) return {};
-    Entry& first = entries_[slot];
+  // The hash of a question to pair, its slot asked for ahead (0 for an
+  // empty index, which pairs nothing).
+  std::size_t Ask(std::string_view question) {
+    if (entries_.empty()) return 0;
+    const std::size_t hash = Hash(question);
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    return hash;
+  }
+  // Then, once the slot has come, the card it names, and then that card's
+  // question: each step for a batch of questions before the next.
+  void AskFurther(std::size_t hash, bool question) const {
+    if (entries_.empty()) return;
+    const std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
+    if (slot == kEmpty || static_cast<std::uint32_t>(slot >> 32) != Tag(hash)) return;
+    const Entry& first = entries_[EntryOf(slot)];
+    if (question) {
+      __builtin_prefetch(first.question.data());
+    } else {
+      __builtin_prefetch(&first);
+    }
+  }
+
+  // The card that a line with this question (of that hash) duplicates, if
+  // any is left.
+  Held Pair(std::string_view question, std::size_t hash) {
+    if (entries_.empty()) return {};
+    const std::uint64_t slot = Find(question, hash);
+    if (slot == kEmpty) return {};
+    Entry& first = entries_[EntryOf(slot)];
     if (first.paired == kNone) return {};
     const Held held = entries_[first.paired].held;
     first.paired = entries_[first.paired].next;
@@ -217,25 +255,41 @@ class IndexQuestions {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // A slot: the high half of its question's hash, and the entry of the
+  // question's first card.
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
   struct Entry {
     std::string_view question;  // in the card's own text, which the import keeps
     Held held;
+    std::size_t hash = 0;
     std::uint32_t next = kNone;    // the next card of the same question
     std::uint32_t last = kNone;    // first of a question: the last of its chain
     std::uint32_t paired = kNone;  // first of a question: the next one to pair
   };
 
+  static std::size_t Hash(std::string_view question) {
+    return std::hash<std::string_view>()(question);
+  }
+  static std::uint32_t Tag(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+  static std::uint64_t Slot(std::size_t hash, std::uint32_t entry) {
+    return std::uint64_t{Tag(hash)} << 32 | entry;
+  }
+  static std::uint32_t EntryOf(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
+
   // The slot of the question's first card, or the empty slot it would take.
-  std::uint32_t& Find(std::string_view question) {
+  std::uint64_t& Find(std::string_view question, std::size_t hash) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>()(question) & mask;; i = (i + 1) & mask) {
-      std::uint32_t& slot = slots_[i];
-      if (slot == kNone || entries_[slot].question == question) return slot;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      std::uint64_t& slot = slots_[i];
+      if (slot == kEmpty) return slot;
+      if (static_cast<std::uint32_t>(slot >> 32) == Tag(hash) &&
+          entries_[EntryOf(slot)].question == question)
+        return slot;
     }
   }
 
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> slots_;
 };
 
 std::string PerStack(const std::array<Count, kStackCount>& counts) {
@@ -334,8 +388,11 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   const bool from_input = request.file == "-";
   const std::string file = from_input ? "Standardeingabe" : request.file;
   FileSystem::Handle handle = -1;
+  std::uint64_t expected = 0;
   if (!from_input) {
-    if (fs.Stat(file).is_directory) {
+    const FileInfo info = fs.Stat(file);
+    expected = info.size;
+    if (info.is_directory) {
       err << "kiv: " << Quoted(file) << " ist ein Ordner, keine Datei.\n";
       return kNothingDone;
     }
@@ -366,7 +423,8 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
       err << "kiv: Die Standardeingabe lässt sich nicht lesen; nichts importiert.\n";
       return kNothingDone;
     }
-  } else if (const int error = ReadWhole(fs, handle, text); error != 0) {
+  } else if (const int error = ReadWhole(fs, handle, static_cast<std::size_t>(expected), text);
+             error != 0) {
     err << "kiv: " << Quoted(file) << " lässt sich nicht zu Ende lesen (" << SystemErrorText(error)
         << "); nichts importiert.\n";
     return kNothingDone;
@@ -396,32 +454,49 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   std::array<Count, kStackCount> added{};
   std::array<Count, kStackCount> updated{};
   Count skipped = 0;
-  ConversionCounts conversions;
   CardMaker maker(format, request.settings, block.headers);
   RecordReader reader(cards, format.separator, format.quoting, block.next_line);
-  ImportedCard card;
+  // The cards made are taken in batches, so that the table is asked for
+  // all of a batch's questions before the first is paired.
+  constexpr std::size_t kBatch = 32;
+  std::vector<ImportedCard> batch(kBatch);
+  std::array<std::size_t, kBatch> hashes{};
+  std::size_t batched = 0;
+  const auto take_batch = [&] {
+    if (questions) {
+      for (std::size_t i = 0; i < batched; ++i) hashes[i] = questions->Ask(batch[i].question);
+      for (std::size_t i = 0; i < batched; ++i) questions->AskFurther(hashes[i], false);
+      for (std::size_t i = 0; i < batched; ++i) questions->AskFurther(hashes[i], true);
+    }
+    for (std::size_t i = 0; i < batched; ++i) {
+      const ImportedCard& card = batch[i];
+      if (const IndexQuestions::Held same =
+              questions ? questions->Pair(card.question, hashes[i]) : IndexQuestions::Held();
+          same.card != nullptr) {
+        if (request.duplicates == DuplicateRule::kSkip) {
+          ++skipped;
+          continue;
+        }
+        ReplaceHeapText(*index.memory, same.card->answer, card.answer);
+        ReplaceHeapText(*index.memory, same.card->remark, card.remark);
+        ++updated[same.stack];
+        continue;
+      }
+      MakeCard(*index.stacks[card.stack], card.question, card.answer, card.remark);
+      ++added[card.stack];
+    }
+    batched = 0;
+  };
   for (Record record; reader.Next(record);) {
     if (record.raw.empty()) continue;
-    if (const std::optional<RefusedLine> refusal = maker.Make(record, card, conversions)) {
+    if (const std::optional<RefusedLine> refusal = maker.Make(record, batch[batched])) {
       err << "kiv: " << file << ":" << record.line << ": " << refusal->why << ".\n";
       ++refused[static_cast<std::size_t>(refusal->kind)];
       continue;
     }
-    if (const IndexQuestions::Held same =
-            questions ? questions->Pair(card.question) : IndexQuestions::Held();
-        same.card != nullptr) {
-      if (request.duplicates == DuplicateRule::kSkip) {
-        ++skipped;
-        continue;
-      }
-      ReplaceHeapText(*index.memory, same.card->answer, card.answer);
-      ReplaceHeapText(*index.memory, same.card->remark, card.remark);
-      ++updated[same.stack];
-      continue;
-    }
-    MakeCard(*index.stacks[card.stack], card.question, card.answer, card.remark);
-    ++added[card.stack];
+    if (++batched == kBatch) take_batch();
   }
+  take_batch();
 
   // The seven stack files as one unit, as the trainer saves them: all of
   // them replaced, or none.
@@ -462,8 +537,9 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
     }
     out << ".\n";
   }
-  if (!conversions.empty())
-    out << "kiv: Umgewandelt: " << ConversionList(conversions, maker.transliterator()) << ".\n";
+  if (!maker.conversions().empty())
+    out << "kiv: Umgewandelt: " << ConversionList(maker.conversions(), maker.transliterator())
+        << ".\n";
   if (refusals > 0) out << "kiv: Abgewiesen: " << reasons << ".\n";
   out << "kiv: Gelesen: " << FormatLine(format, block, decoded) << ".\n";
   return refusals == 0 ? kAllDone : kSomeRefused;

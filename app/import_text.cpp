@@ -17,6 +17,7 @@ namespace {
 // Bytes of a record that are read: a longer one holds more than 1,000
 // characters, far too many for a card line, and is refused as too long.
 constexpr std::size_t kLongestKept = 4096;
+constexpr std::uint64_t kOneBits = 0x0101010101010101;
 constexpr std::uint64_t kTopBits = 0x8080808080808080;
 
 constexpr std::array<std::string_view, kRefusalKinds> kRefusalNames = {
@@ -66,6 +67,20 @@ std::optional<std::size_t> FirstNotUtf8(std::string_view text) {
     i += c.length;
   }
   return std::nullopt;
+}
+
+// True when no byte of the text is a control code: then it holds none that
+// a card line cannot keep. Eight bytes at a time, (x - k) & ~x having the
+// top bit of a byte set where x < k.
+bool NoControlCodes(std::string_view text) {
+  std::size_t i = 0;
+  for (std::uint64_t v; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&v, text.data() + i, 8);
+    if (((v - 0x20 * kOneBits) & ~v & kTopBits) != 0) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<std::uint8_t>(text[i]) < 0x20) return false;
+  return true;
 }
 
 // The characters, each once, in the order they first come.
@@ -143,8 +158,7 @@ CardMaker::CardMaker(const ImportFormat& format, const ImportSettings& settings,
   }
 }
 
-std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& card,
-                                           ConversionCounts& counts) {
+std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& card) {
   if (record.unclosed)
     return RefusedLine{Refusal::kUnclosedQuote,
                        "das Anführungszeichen am Anfang eines Feldes wird nicht geschlossen"};
@@ -197,9 +211,12 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
   converted.clear();
   std::array<Text255*, 3> outs = {&card.question, &card.answer, &card.remark};
   std::array<std::size_t, 3> lengths{};
+  // Only a record of more than one line has a line break in a field.
+  const bool multiline = format_.quoting && !format_.html &&
+                         std::memchr(record.raw.data(), '\n', record.raw.size()) != nullptr;
   for (std::size_t f = 0; f < 3; ++f) {
     std::string_view text = texts[f];
-    if (format_.quoting && !format_.html && text.find('\n') != std::string_view::npos) {
+    if (multiline && text.find('\n') != std::string_view::npos) {
       // A line break in a quoted field: a card's text is one line. (In HTML
       // it is white space like any other.)
       joined_.clear();
@@ -254,7 +271,12 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
                        list + " bräuchte eine Umwandlung in Codepage 437 (--strict)"};
   }
   const std::size_t length = lengths[0] + lengths[1] + lengths[2];
-  if (length > kCardLineCapacity || !CardLineReadsBack(card.question, card.answer, card.remark)) {
+  // Texts without control codes that leave room for both TABs always read
+  // back; the whole check is for the others.
+  const bool plain = length + 2 <= kCardLineCapacity && NoControlCodes(card.question) &&
+                     NoControlCodes(card.answer) && NoControlCodes(card.remark);
+  if (!plain &&
+      (length > kCardLineCapacity || !CardLineReadsBack(card.question, card.answer, card.remark))) {
     for (std::size_t f = 0; f < 3; ++f) {
       const CharSet forbidden = CardTextForbidden(kFields[f]);
       for (const char c : outs[f]->view()) {
@@ -270,7 +292,14 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
                        "die Kartenzeile hätte " + std::to_string(length + 2) +
                            " Zeichen, mehr als " + std::to_string(kCardLineCapacity)};
   }
-  for (const char32_t u : converted) ++counts[u];
+  for (const char32_t u : converted) {
+    auto& [counted, count] = recent_counts_[u & 0xFF];
+    if (counted != u) {
+      counted = u;
+      count = &conversions_[u];
+    }
+    ++*count;
+  }
   return std::nullopt;
 }
 

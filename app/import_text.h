@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/import_headers.h"
@@ -93,9 +94,10 @@ class CardMaker {
             const ImportHeaders& headers);
 
   // The record's card, or why it cannot be one. Conversions of a card that
-  // is made are added to `counts`.
-  std::optional<RefusedLine> Make(const Record& record, ImportedCard& card,
-                                  ConversionCounts& counts);
+  // is made are counted.
+  std::optional<RefusedLine> Make(const Record& record, ImportedCard& card);
+  // The conversions of the cards made so far.
+  const ConversionCounts& conversions() const { return conversions_; }
   // The forms it converts by, for the summary.
   Cp437Transliterator& transliterator() { return transliterator_; }
 
@@ -105,6 +107,11 @@ class CardMaker {
   int default_stack_;
   std::vector<bool> extra_;  // by 0-based column: not a card text
   Cp437Transliterator transliterator_;
+  ConversionCounts conversions_;
+  // The count of the last character counted by its low byte, ahead of the
+  // map: every card's conversions are counted, and a file repeats few
+  // characters. (The map's nodes stay where they are; 0 is never counted.)
+  std::array<std::pair<char32_t, std::int64_t*>, 256> recent_counts_{};
   // Storage reused from record to record.
   std::vector<std::string_view> data_;
   std::string remark_;

@@ -38,13 +38,12 @@ bool RecordReader::Next(Record& record) {
   record.line = line_;
   record.unclosed = false;
   const std::size_t begin = pos_;
-  if (quoting_ &&
-      std::memchr(text_.data() + begin, kQuote, FindLineEnd(text_, begin).end - begin) != nullptr) {
+  const LineEnd end = FindLineEnd(text_, begin);
+  if (quoting_ && std::memchr(text_.data() + begin, kQuote, end.end - begin) != nullptr) {
     if (ReadQuoted(record)) return true;
     pos_ = begin;
     record.unclosed = true;
   }
-  const LineEnd end = FindLineEnd(text_, begin);
   const std::size_t stop = WithoutCr(text_, begin, end.end);
   record.raw = text_.substr(begin, stop - begin);
   SplitLine(record, stop);

@@ -10,7 +10,8 @@
 # with a doubled quote inside, then reports the best of three runs of:
 #   - kiv import of the file into an empty folder;
 #   - the same again into the index it made (every line a duplicate);
-#   - dd of the file into another file with conv=fsync;
+#   - dd of as many bytes of the file as the index it made holds into
+#     another file with conv=fsync;
 # and the ratio of the first to the third.
 set -eu
 
@@ -57,9 +58,14 @@ fresh="rm -f '$work/index/'*; '$kiv' import '$work/anki.txt' --index '$work/inde
 import_ms=$(best_ms "$fresh")
 eval "$fresh" >/dev/null
 again_ms=$(best_ms "'$kiv' import '$work/anki.txt' --index '$work/index/dp'")
-copy_ms=$(best_ms "dd bs=1M if='$work/anki.txt' of='$work/copy' conv=fsync status=none")
+# What the import made: the floor writes as many bytes as the index holds,
+# read from the file (its first bytes: the index is the smaller, and one dd
+# costs less than two processes that read the rest as well).
+made=$(cat "$work/index/"* | wc -c)
+copy_ms=$(best_ms "dd bs=1M if='$work/anki.txt' of='$work/copy' iflag=count_bytes count=$made \
+  conv=fsync status=none")
 "$kiv" import "$work/anki.txt" --index "$work/index/dp" --dry-run | sed -n '2,3p' | cut -c1-160
 echo "import into an empty folder: $import_ms ms"
 echo "import of the same file again (all duplicates): $again_ms ms"
-echo "dd with fsync of the same bytes: $copy_ms ms"
+echo "reading the file and writing the index's $made bytes with fsync: $copy_ms ms"
 python3 -c "print(f'ratio: {$import_ms / $copy_ms:.2f}')"

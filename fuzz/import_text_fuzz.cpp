@@ -46,13 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   format.quoting = format.quoting || (mode & 4) != 0;
   kiv::CardMaker maker(format, settings, block.headers);
   kiv::RecordReader reader(cards, format.separator, format.quoting, block.next_line);
-  kiv::ConversionCounts counts;
   std::size_t last_line = 0;
   for (kiv::Record record; reader.Next(record);) {
     if (record.line <= last_line) std::abort();
     last_line = record.line;
     kiv::ImportedCard card;
-    if (const auto refused = maker.Make(record, card, counts)) {
+    if (const auto refused = maker.Make(record, card)) {
       CheckShown(refused->why);
       continue;
     }

@@ -87,12 +87,17 @@ constexpr std::array<Reverse, kReverseSize> kReverse = [] {
   return table;
 }();
 
-// The codes of U+0080 to U+00FF, plus one (0: none), looked up directly:
-// most letters of European words lie there.
-constexpr std::array<std::uint8_t, 128> kLatin1 = [] {
-  std::array<std::uint8_t, 128> table{};
+// The highest character that stands for a code page byte.
+constexpr char32_t kHighestReverse = 0x266B;
+static_assert(std::all_of(kReverse.begin(), kReverse.end(),
+                          [](const Reverse& r) { return r.first <= kHighestReverse; }));
+
+// The codes of U+0080 to kHighestReverse, plus one (0: none), looked up
+// directly: text from elsewhere asks for every character it has.
+constexpr std::array<std::uint8_t, kHighestReverse - 0x7F> kDirect = [] {
+  std::array<std::uint8_t, kHighestReverse - 0x7F> table{};
   for (const Reverse& r : kReverse)
-    if (r.first >= 0x80 && r.first < 0x100 && r.second != 0xFF)
+    if (r.first >= 0x80 && r.second != 0xFF && table[r.first - 0x80] == 0)
       table[r.first - 0x80] = static_cast<std::uint8_t>(r.second + 1);
   return table;
 }();
@@ -126,11 +131,9 @@ std::string_view Cp437Utf8(std::uint8_t c) {
 std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
   if (u >= 0x20 && u < 0x7F) return static_cast<std::uint8_t>(u);
   if (u == 0) return std::nullopt;
-  if (u >= 0x80 && u < 0x100 && kLatin1[u - 0x80] != 0)
-    return static_cast<std::uint8_t>(kLatin1[u - 0x80] - 1);
-  const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), Reverse{u, 0});
-  if (it == kReverse.end() || it->first != u) return std::nullopt;
-  return it->second;
+  if (u == kGlyphs[0xFF]) return std::uint8_t{0xFF};  // its code plus one is no byte
+  if (u < 0x80 || u > kHighestReverse || kDirect[u - 0x80] == 0) return std::nullopt;
+  return static_cast<std::uint8_t>(kDirect[u - 0x80] - 1);
 }
 
 char* AppendUtf8(char* out, std::string_view text) {

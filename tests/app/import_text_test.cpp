@@ -46,17 +46,17 @@ std::vector<Outcome> Import(std::string_view text, const ImportSettings& setting
   CardMaker maker(format, settings, block.headers);
   RecordReader reader(cards, format.separator, format.quoting, block.next_line);
   std::vector<Outcome> out;
-  ConversionCounts local;
   for (Record r; reader.Next(r);) {
     if (r.raw.empty()) continue;
     ImportedCard card;
-    if (const auto refused = maker.Make(r, card, counts != nullptr ? *counts : local)) {
+    if (const auto refused = maker.Make(r, card)) {
       out.push_back(Refused(r.line, refused->why, refused->kind));
     } else {
       out.push_back({r.line, std::string(card.question.view()), std::string(card.answer.view()),
                      std::string(card.remark.view()), card.stack});
     }
   }
+  if (counts != nullptr) *counts = maker.conversions();
   return out;
 }
 
