@@ -129,6 +129,14 @@ bool ClaimCardIndex(Tui& ui, IndexFiles& files, std::string_view name) {
   const OpenOutcome opened = OpenCardIndex(ui.files, name, IndexAccess::kWrite, files);
   const Text255 shown = DisplayForm(name);
   if (!opened.set_aside.empty()) ShowError(ui, SetAsideMessage(name, opened.set_aside));
+  if (opened.foreign_link >= 0) {
+    ShowError(ui, Text255("Die Kartei ") + shown.view() +
+                      " wird nicht ge\x94"
+                      "ffnet: " +
+                      ShownFileName(StackFileName(name, opened.foreign_link)).view() +
+                      " ist eine Verkn\x81pfung eines anderen Benutzers.");
+    return false;
+  }
   if (opened.error == kIndexInUse) {
     ShowError(ui, Text255("Die Kartei ") + shown.view() +
                       " ist gerade in einem anderen KIV ge\x94"

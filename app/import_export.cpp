@@ -84,6 +84,11 @@ bool OpenIndex(FileSystem& fs, std::string_view index_name, IndexAccess access, 
         << " steht keine Datei; die Kartei " << name << " gilt als geöffnet; " << nothing << ".\n";
     return false;
   }
+  if (opened.foreign_link >= 0) {
+    err << "kiv: Die Stapeldatei " << QuotedName(StackFileName(index_name, opened.foreign_link))
+        << " ist ein symbolischer Link eines anderen Benutzers; " << nothing << ".\n";
+    return false;
+  }
   if (opened.error == kIndexInUse) {
     err << "kiv: Die Kartei " << name << " ist gerade in einem KIV geöffnet; " << nothing << ".\n";
     return false;

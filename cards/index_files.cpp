@@ -61,6 +61,11 @@ StackMask ChangedStackFiles(FileSystem& fs, const IndexFiles& files) {
   return changed;
 }
 
+int CheckStackLink(FileSystem& fs, const IndexFiles& files, int number) {
+  const FileInfo info = fs.StatAt(files.folder(), files.BareName(StackFileName("", number)));
+  return info.is_link && info.owner != fs.CurrentUser() ? kForeignLink : 0;
+}
+
 void StampStackFile(FileSystem& fs, IndexFiles& files, int number) {
   files.stamps[number] = StampOf(fs.Stat(Cp437ToUtf8(StackFileName(files.name.view(), number))));
 }
@@ -105,13 +110,20 @@ Recovery RecoverInterruptedSave(FileSystem& fs, const IndexFiles& files) {
     recovery.set_aside = SplitPath(record).name + SplitPath(record).extension + ending;
   }
   // A stack file reached through a link is replaced outside the record: the
-  // temporary a cut-off save left beside its target goes.
+  // temporary a cut-off save left beside its target goes. Only beside a
+  // link of the learner's own, and only a plain file of theirs with no
+  // other name: a link planted by someone else must not make the program
+  // remove a file outside the folder.
+  const std::uint32_t user = fs.CurrentUser();
   for (int n = 0; n < kStackCount; ++n) {
     const std::string stack = Cp437ToUtf8(StackFileName(files.name.view(), n));
-    if (!fs.StatAt(files.folder(), SplitPath(stack).name + SplitPath(stack).extension).is_link)
-      continue;
+    const FileInfo link =
+        fs.StatAt(files.folder(), SplitPath(stack).name + SplitPath(stack).extension);
+    if (!link.is_link || link.owner != user) continue;
     const std::string temp = TemporaryFor(fs.ResolveLinks(stack));
-    if (fs.Stat(temp).is_regular) fs.Remove(temp);
+    const FileInfo left = fs.Stat(temp);
+    if (left.is_regular && left.owner == user && left.links == 1 && fs.ResolveLinks(temp) == temp)
+      fs.Remove(temp);
   }
   return recovery;
 }
@@ -145,6 +157,13 @@ OpenOutcome OpenCardIndex(FileSystem& fs, std::string_view index_name, IndexAcce
   } else if (e != kIndexInUse || access == IndexAccess::kWrite) {
     files.Close();
     return Refused(e);
+  }
+  for (int n = 0; n < kStackCount; ++n) {
+    if (CheckStackLink(fs, files, n) == 0) continue;
+    files.Close();
+    OpenOutcome refused = Refused(kForeignLink);
+    refused.foreign_link = n;
+    return refused;
   }
   if (access == IndexAccess::kRead && !files.Locked()) {
     // Read as it is, without writing: after any save under way, and with

@@ -34,6 +34,11 @@ namespace kiv {
 // Someone else has the index open: a trainer, an import, or anything but a
 // plain file at the lock's name.
 inline constexpr int kIndexInUse = kLockHeld;
+// A stack file is a symbolic link that another user made. Such a link is
+// never followed: planted in a shared folder, it would have the learner's
+// save replace a file of theirs elsewhere (as the system refuses such links
+// in a world-writable folder).
+inline constexpr int kForeignLink = EACCES;
 
 // The index name and ".kiv-lock".
 std::string LockFileName(std::string_view index_name);
@@ -117,11 +122,15 @@ struct OpenOutcome {
   // planted otherwise, was not carried out and now has this name (code
   // page 437); empty when there was none.
   std::string set_aside;
+  // The stack whose file is a symbolic link of another user (error
+  // kForeignLink); -1 for none.
+  int foreign_link = -1;
 };
 
 // Opens the index's folder, locks the index and finishes or discards a
 // save of it that was cut off (RecoverInterruptedSave), all before a stack
-// file is read. With kRead, an index open elsewhere is not refused: the
+// file is read; refuses an index with a stack file that is a symbolic link
+// of another user. With kRead, an index open elsewhere is not refused: the
 // folder's shared lock is taken instead, and a complete record of a save
 // under way shows as read_temporary; only anything but a plain file at the
 // lock's name refuses it. On an error files is left closed.
@@ -131,6 +140,9 @@ OpenOutcome OpenCardIndex(FileSystem& fs, std::string_view index_name, IndexAcce
 // The stack files that are no longer as they were loaded or last saved:
 // another program (an editor, a sync tool) changed, made or removed them.
 StackMask ChangedStackFiles(FileSystem& fs, const IndexFiles& files);
+// 0, or kForeignLink when the file of stack `number` is a symbolic link of
+// another user.
+int CheckStackLink(FileSystem& fs, const IndexFiles& files, int number);
 // Takes the stamp of stack file `number` as it is now.
 void StampStackFile(FileSystem& fs, IndexFiles& files, int number);
 

@@ -106,8 +106,11 @@ SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files
       outcome.beside[n] = side;
       continue;
     }
-    if (const int e = open(file, n)) {
-      outcome.failure = SaveFailure{n, e, {}};
+    // A link planted since the index was opened is not written through.
+    int opened = CheckStackLink(fs, files, n);
+    if (opened == 0) opened = open(file, n);
+    if (opened != 0) {
+      outcome.failure = SaveFailure{n, opened, {}};
       return outcome;
     }
     const WriteReport written = WriteStack(file, *stack);

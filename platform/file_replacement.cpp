@@ -1,5 +1,6 @@
 #include "platform/file_replacement.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -127,8 +128,8 @@ enum class RecordState : std::uint8_t { kNone, kTorn, kRefused, kValid };
 
 // What the record at place is, with its renames when it may be carried out:
 // each one of a target's temporary to that target, at most once, every
-// temporary still there a plain file of the current user, the record itself
-// one too.
+// temporary still there a plain file of the current user with no other
+// name, the record itself a plain file of the current user.
 RecordState LookAtRecord(FileSystem& fs, const FileReplacement::Place& place,
                          std::vector<Renaming>& renames) {
   const std::vector<std::string>& targets = place.names;
@@ -146,7 +147,10 @@ RecordState LookAtRecord(FileSystem& fs, const FileReplacement::Place& place,
       return RecordState::kRefused;
     }
     const FileInfo temp = fs.StatAt(place.folder, r.temp);
-    if (temp.exists && (!temp.is_regular || temp.owner != user)) return RecordState::kRefused;
+    // A temporary with another name as well may be a file from elsewhere,
+    // which the rename would make a stack file.
+    if (temp.exists && (!temp.is_regular || temp.owner != user || temp.links != 1))
+      return RecordState::kRefused;
   }
   return RecordState::kValid;
 }
@@ -249,6 +253,19 @@ FileReplacement::Outcome FileReplacement::Commit(const Place& place) {
       const int e =
           files_[i].name.empty() ? fs_.SyncFolderOf(files_[i].temp) : fs_.SyncFolder(place.folder);
       if (e != 0) return Drop(static_cast<int>(i), e);
+    }
+    // The temporaries were made by path, the renames go through the held
+    // folder: should the path lead elsewhere now (a folder on it moved or a
+    // link on it changed), the folder's file of that name is not this one,
+    // and renaming it would put someone else's file in place.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (files_[i].name.empty()) continue;
+      const FileInfo made = fs_.Stat(files_[i].temp);
+      const FileInfo there = fs_.StatAt(place.folder, TemporaryFor(files_[i].name));
+      if (!made.exists || !there.is_regular || made.device != there.device ||
+          made.inode != there.inode) {
+        return Drop(static_cast<int>(i), ENOENT);
+      }
     }
     if (const int w = WriteRecord(place)) return Drop(-1, w);
   }

@@ -25,7 +25,8 @@
 // it is replaced by its own rename after the recorded ones, so a crash
 // between leaves it old. Recovery carries out only a record whose every
 // rename is one of the expected pairs and whose temporaries are plain files
-// of the current user; any other record is set aside, never carried out.
+// of the current user with no other (hard-linked) name; any other record is
+// set aside, never carried out.
 
 #include <string>
 #include <string_view>
@@ -106,8 +107,8 @@ struct Recovery {
 // Run before the targets (place.names, in place.folder) are read: finishes a
 // replacement that a crash cut off. When the record is complete, its
 // renames are each one of a target's temporary to that target, and its
-// temporaries are plain files of the current user, the renames not yet
-// done are done. A record that fails these rules, or is no plain file of
+// temporaries are plain files of the current user with no other name, the
+// renames not yet done are done. A record that fails these rules, or is no plain file of
 // the current user, is renamed to a side name ("<record>.bad", "-2", …)
 // and never carried out. Without a record, with a torn one or one set
 // aside, the targets' temporaries are removed. Then the record goes.

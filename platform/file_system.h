@@ -30,6 +30,7 @@ struct FileInfo {
   std::uint32_t mode = 0;   // permission bits
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  std::uint32_t links = 0;  // the file's names: more than one when hard-linked
   // What tells one version of a file from another.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;

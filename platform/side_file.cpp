@@ -23,8 +23,11 @@ std::string Candidate(std::string_view name, int k) {
   return side;
 }
 
+// A link counts even when it leads nowhere: a side file is never written
+// through one.
 bool Taken(FileSystem& fs, std::string_view name) {
-  return fs.Stat(Cp437ToUtf8(name)).exists;
+  const std::string path = Cp437ToUtf8(name);
+  return fs.Stat(path).exists || fs.ResolveLinks(path) != path;
 }
 
 // Copies into a file that must not exist yet: EEXIST when it does.

@@ -846,6 +846,24 @@ TEST_F(CardIndexFilesTest, ALockThatIsNoPlainFileCountsAsHeld) {
   }
 }
 
+TEST_F(CardIndexFilesTest, AStackFileLinkOfAnotherUserIsToldAndAnotherNameAsked) {
+  TempFolder home;
+  WriteBytes(home / "bashrc", "export A=1\n");
+  WriteBytes(dir / "en-0.kiv", "Haus\thouse\t\r\n");
+  std::filesystem::create_symlink(home / "bashrc", File(4));
+  ASSERT_EQ(::lchown(File(4).c_str(), ::geteuid() + 1, ::getegid()), 0);
+  s.Press(key::kEnter);  // the name
+  s.Press(key::kEnter);  // the box
+  s.Type(dir / "en").Press(key::kEnter);
+  ASSERT_EQ(s.Run([&] { ChooseCardIndex(ui, index, index_files, true); }), Session::kReturned);
+  EXPECT_TRUE(s.terminal.Exhausted());
+  EXPECT_NE(MessageText().find("dp-4.kiv ist eine Verkn\x81pfung eines anderen Benutzers."),
+            std::string::npos)
+      << MessageText();
+  EXPECT_EQ(HeapTextView(index.stacks[0]->current->question), "Haus");
+  EXPECT_EQ(ReadBytes(home / "bashrc"), "export A=1\n");
+}
+
 TEST_F(CardIndexFilesTest, AFolderWhereNoFileCanBeMadeOpensWithoutALockAndSaysSoOnce) {
   WriteBytes(File(0), "Hund\tdog\t\r\n");
   files.no_lock_file = true;

@@ -117,6 +117,13 @@ TEST(PlantedSaveRecords, AreNeverCarriedOutAndTouchNothingOutsideTheFolder) {
          record(p, p.OwnRenames());
        },
        true},
+      {"a temporary that is another name of a file outside",
+       [&](Planted& p) {
+         fs::remove(p.Stack(0) + ".tmp");
+         fs::create_hard_link(p.home / "bashrc", p.Stack(0) + ".tmp");
+         record(p, p.OwnRenames());
+       },
+       true},
       {"a link as the record",
        [&](Planted& p) {
          WriteBytes(p.dir / "elsewhere", RecordBytes(p.OwnRenames()));
@@ -160,6 +167,94 @@ TEST(PlantedSaveRecords, AreNeverCarriedOutAndTouchNothingOutsideTheFolder) {
     for (const char* name : {"bashrc", "notes.txt", "thesis.tex"})
       EXPECT_EQ(ReadBytes(p.home / name), name);
   }
+}
+
+TEST(PlantedStackLinks, NeverMakeTheProgramRemoveAFileOutsideTheFolder) {
+  // A stack file that is a link to a file outside: what a save cut off
+  // beside the link's target ("thesis.tmp") is removed only when both are
+  // the learner's own and the temporary has no other name.
+  struct Case {
+    const char* what;
+    std::function<void(Planted&)> plant;
+    bool removed;
+  };
+  const auto other = ::geteuid() + 1;
+  const Case cases[] = {
+      {"the learner's link and leftover", [](Planted&) {}, true},
+      {"a link of another user",
+       [&](Planted& p) { ASSERT_EQ(::lchown(p.Stack(0).c_str(), other, ::getegid()), 0); }, false},
+      {"a leftover of another user",
+       [&](Planted& p) {
+         ASSERT_EQ(::chown((p.home / "thesis.tmp").c_str(), other, ::getegid()), 0);
+       },
+       false},
+      {"a leftover with another name",
+       [&](Planted& p) { fs::create_hard_link(p.home / "thesis.tmp", p.home / "kept"); }, false},
+      {"a leftover that is a link",
+       [&](Planted& p) {
+         fs::rename(p.home / "thesis.tmp", p.home / "kept");
+         fs::create_symlink(p.home / "kept", p.home / "thesis.tmp");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Planted p;
+    fs::remove(p.Stack(0));
+    fs::remove(p.Stack(0) + ".tmp");
+    fs::create_symlink(p.home / "thesis", p.Stack(0));
+    WriteBytes(p.home / "thesis.tmp", "precious");
+    c.plant(p);
+    // Refused with a link of another user (OfAnotherUserAreNeverFollowed).
+    for (const IndexAccess access : {IndexAccess::kRead, IndexAccess::kWrite}) {
+      IndexFiles files;
+      OpenCardIndex(p.files, p.dir / "dp", access, files);
+    }
+    EXPECT_EQ(!fs::exists(fs::symlink_status(p.home / "thesis.tmp")), c.removed);
+    if (fs::exists(p.home / "kept")) {
+      EXPECT_EQ(ReadBytes(p.home / "kept"), "precious");
+    }
+  }
+}
+
+TEST(PlantedStackLinks, OfAnotherUserAreNeverFollowed) {
+  Planted p;
+  const auto plant = [&](uid_t owner) {
+    fs::remove(p.Stack(2));
+    fs::create_symlink(p.home / "bashrc", p.Stack(2));
+    ASSERT_EQ(::lchown(p.Stack(2).c_str(), owner, ::getegid()), 0);
+  };
+  plant(::geteuid() + 1);
+  for (const IndexAccess access : {IndexAccess::kRead, IndexAccess::kWrite}) {
+    IndexFiles files;
+    const OpenOutcome opened = OpenCardIndex(p.files, p.dir / "dp", access, files);
+    EXPECT_EQ(opened.error, kForeignLink);
+    EXPECT_EQ(opened.foreign_link, 2);
+    EXPECT_FALSE(files.IsOpen());
+    EXPECT_FALSE(fs::exists(p.dir / "dp.kiv-lock"));
+  }
+  plant(::geteuid());
+  {
+    IndexFiles files;
+    EXPECT_EQ(OpenCardIndex(p.files, p.dir / "dp", IndexAccess::kWrite, files).error, 0);
+  }
+  // Planted while the index is open: the save does not write through it,
+  // and replaces none of the other files either.
+  fs::remove(p.Stack(2));
+  WriteBytes(p.Stack(2), Planted::Old(2));
+  IndexFiles files;
+  ASSERT_EQ(OpenCardIndex(p.files, p.dir / "dp", IndexAccess::kWrite, files).error, 0);
+  CardIndex index;
+  ASSERT_FALSE(LoadStacks(p.files, files, index, [](int, const ReadReport&) {}));
+  MakeCard(*index.stacks[6], "neu", "new", "");
+  plant(::geteuid() + 1);
+  const SaveOutcome saved = SaveStacks(p.files, index, files);
+  ASSERT_TRUE(saved.failure.has_value());
+  EXPECT_EQ(saved.failure->stack, 2);
+  EXPECT_EQ(saved.failure->error, kForeignLink);
+  EXPECT_TRUE(saved.failure->unchanged);
+  EXPECT_EQ(ReadBytes(p.home / "bashrc"), "bashrc");
+  EXPECT_EQ(ReadBytes(p.Stack(6)), Planted::Old(6));
 }
 
 TEST(PlantedSaveRecords, TheIndexsOwnRecordIsFinished) {

@@ -277,6 +277,27 @@ TEST(CliTest, APlantedSaveRecordIsSetAsideWithOneLineAndTheImportGoesOn) {
   EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), "neu\tnew\t\r\n");
 }
 
+TEST(CliTest, AStackFileLinkOfAnotherUserIsNeverFollowed) {
+  TempFolder here;
+  TempFolder home;
+  WriteBytes(home / ".bashrc", "export A=1\n");
+  WriteBytes(here / "neu.txt", "neu\tnew\n");
+  std::filesystem::create_symlink(home / ".bashrc", here / "dp-3.kiv");
+  ASSERT_EQ(::lchown((here / "dp-3.kiv").c_str(), ::geteuid() + 1, ::getegid()), 0);
+  for (const char* command : {"import", "export"}) {
+    SCOPED_TRACE(command);
+    const Result r = command == std::string("import") ? Kiv(here.path(), {"import", "neu.txt"})
+                                                      : Kiv(here.path(), {"export"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("kiv: Die Stapeldatei „dp-3.kiv“ ist ein symbolischer Link eines "
+                                 "anderen Benutzers; nichts ") +
+                         (command == std::string("import") ? "importiert" : "ausgegeben") + ".\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(ReadBytes(home / ".bashrc"), "export A=1\n");
+  EXPECT_EQ(here.Names(), (std::vector<std::string>{"dp-3.kiv", "neu.txt"}));
+}
+
 TEST(CliTest, ExportOfAnIndexWithNoneOfItsFilesSaysSo) {
   TempFolder here;
   const Result r = Kiv(here.path(), {"export", "--index", "en"});

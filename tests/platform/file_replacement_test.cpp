@@ -78,6 +78,31 @@ TEST(FileReplacement, ADroppedReplacementLeavesEveryFileAsItWas) {
   EXPECT_EQ(t.dir.Names(), (Names{"a", "b", "c"}));
 }
 
+TEST(FileReplacement, APathThatNoLongerLeadsToTheHeldFolderReplacesNothing) {
+  // The folder moves away while its descriptor is held, and a new one takes
+  // its path: the temporaries are made there, and one planted in the moved
+  // folder under a temporary's name must not be renamed into place.
+  Three t;
+  TempFolder elsewhere;
+  const std::string moved = elsewhere / "moved";
+  std::filesystem::rename(t.dir.path(), moved);
+  std::filesystem::create_directory(t.dir.path());
+  for (const char* name : {"a", "b", "c"}) WriteBytes(t.dir / name, "old");
+  WriteBytes(moved + "/a.tmp", "planted");
+  {
+    FileReplacement r(t.fs);
+    t.Add(r);
+    const FileReplacement::Outcome outcome = r.Commit(t.place);
+    EXPECT_EQ(outcome.error, ENOENT);
+    EXPECT_FALSE(outcome.recorded);
+  }
+  EXPECT_EQ(t.State(), "old");
+  EXPECT_EQ(t.dir.Names(), (Names{"a", "b", "c"}));
+  EXPECT_EQ(ReadBytes(moved + "/a"), "old");
+  EXPECT_EQ(ReadBytes(moved + "/a.tmp"), "planted");
+  EXPECT_FALSE(std::filesystem::exists(moved + "/record"));
+}
+
 // The state a crash leaves just before the renames: every temporary whole,
 // and the record complete; its bytes are kept for the cases below.
 std::string CrashBeforeTheRenames(Three& t) {

@@ -37,6 +37,7 @@ TEST(SideFile, TakesNoNameThatSomethingHas) {
   // A link that leads nowhere has its name all the same.
   std::filesystem::create_symlink(dir / "nirgends", dir / "dp-0.kiv.orig");
   PosixFileSystem fs;
+  EXPECT_EQ(SideFileName(fs, dir / "dp-0.kiv"), dir / "dp-0.kiv.orig-2");
   std::string side;
   ASSERT_EQ(CopyToSideFile(fs, dir / "dp-0.kiv", side), 0);
   EXPECT_EQ(side, dir / "dp-0.kiv.orig-2");
