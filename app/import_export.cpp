@@ -421,6 +421,9 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
     return kNothingDone;
   int found = 0;
   if (!ReadIndex(fs, files, index, std::nullopt, found, err)) return kNothingDone;
+  // A trial run needs the index no longer: its input may take its time, and
+  // a trainer beside must neither be kept out nor wait to save.
+  if (request.dry_run) files.Close();
 
   std::string text;
   if (from_input) {

@@ -4,10 +4,14 @@
 
 #include "app/import_export.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
 
 #include "cards/index_files.h"
@@ -227,6 +231,53 @@ TEST(ImportExportTest, ExportReadsUnderTheFoldersSharedLockAndWritesOnlyOnceItIs
   ASSERT_EQ(ExportCards(fs, t.here / "dp", std::nullopt, watched, err), kAllDone) << err.str();
   EXPECT_EQ(fs.calls, "SRU");
   EXPECT_EQ(watch.calls_at_output, "SRU");
+}
+
+TEST(ImportExportTest, ADryRunHoldsNeitherTheIndexNorItsFolderWhileItWaitsForItsInput) {
+  // Standard input may take its time (a terminal, a slow pipe): a trainer
+  // beside must neither be kept from opening the index nor wait to save.
+  for (const bool trainer_there : {false, true}) {
+    SCOPED_TRACE(trainer_there);
+    SevenStacks t;
+    PosixFileSystem plain;
+    IndexFiles trainer;
+    if (trainer_there) {
+      ASSERT_EQ(OpenCardIndex(plain, t.here / "dp", IndexAccess::kWrite, trainer).error, 0);
+    }
+    struct Input : std::streambuf {
+      int_type underflow() override {
+        if (!asked) {
+          asked = true;
+          if (!trainer_there) {
+            IndexFiles other;
+            index_free = OpenCardIndex(fs, folder + "/dp", IndexAccess::kWrite, other).error == 0;
+          }
+          const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+          folder_free = ::flock(held, LOCK_EX | LOCK_NB) == 0;
+          ::close(held);
+          setg(text.data(), text.data(), text.data() + text.size());
+        }
+        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+      }
+      PosixFileSystem fs;
+      std::string folder;
+      bool trainer_there = false;
+      std::string text = "Haus\thouse\n";
+      bool asked = false, index_free = false, folder_free = false;
+    } input;
+    input.folder = t.here.path();
+    input.trainer_there = trainer_there;
+    std::istream in(&input);
+    ImportRequest request = Request("-", t.here / "dp");
+    request.dry_run = true;
+    request.input = &in;
+    CardIndex index;
+    std::ostringstream out, err;
+    EXPECT_EQ(ImportCards(plain, request, index, out, err), kAllDone) << err.str();
+    EXPECT_TRUE(input.asked);
+    EXPECT_EQ(input.index_free, !trainer_there);
+    EXPECT_TRUE(input.folder_free);
+  }
 }
 
 TEST(ImportExportTest, ExportOfAnIndexWithoutStackFilesSaysSo) {

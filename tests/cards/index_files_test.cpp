@@ -124,6 +124,26 @@ TEST(PlantedSaveRecords, AreNeverCarriedOutAndTouchNothingOutsideTheFolder) {
          record(p, p.OwnRenames());
        },
        true},
+      {"a record of another user",
+       [&](Planted& p) {
+         record(p, p.OwnRenames());
+         ASSERT_EQ(::chown(p.Record().c_str(), ::geteuid() + 1, ::getegid()), 0);
+       },
+       true},
+      {"eight pairs",
+       [&](Planted& p) {
+         Renames renames = p.OwnRenames();
+         renames.push_back({"dp.kiv-lock.tmp", "dp.kiv-lock"});
+         record(p, renames);
+       },
+       true},
+      {"a name with a folder in it",
+       [&](Planted& p) {
+         fs::create_directory(p.dir / "sub");
+         WriteBytes(p.dir / "sub/dp-0.kiv.tmp", "fremd\tforeign\t\r\n");
+         record(p, {{"sub/dp-0.kiv.tmp", "dp-0.kiv"}});
+       },
+       true},
       {"a link as the record",
        [&](Planted& p) {
          WriteBytes(p.dir / "elsewhere", RecordBytes(p.OwnRenames()));
