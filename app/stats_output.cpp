@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -267,10 +267,19 @@ constexpr std::string_view kOtherColour = "#f9a825";
 constexpr std::array<std::string_view, 7> kStackColours = {
     "#d73027", "#fc8d59", "#fee08b", "#d9ef8b", "#91cf60", "#1a9850", "#006837"};
 
-std::string Px(double x) {
+// As "%.1f" writes it, without the formatting machinery and straight into
+// the picture: a long history has hundreds of thousands of them.
+void AppendPx(std::string& out, double x) {
   std::array<char, 32> text{};
-  const int n = std::snprintf(text.data(), text.size(), "%.1f", x);
-  return {text.data(), static_cast<std::size_t>(n)};
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::fixed, 1);
+  out.append(text.data(), static_cast<std::size_t>(end - text.data()));
+}
+
+std::string Px(double x) {
+  std::string text;
+  AppendPx(text, x);
+  return text;
 }
 
 std::string Xml(std::string_view s) {
@@ -323,8 +332,17 @@ int DateStep(int days) {
 }
 
 void Rect(std::string& out, double x, double y, double w, double h, std::string_view fill) {
-  out += "<rect x=\"" + Px(x) + "\" y=\"" + Px(y) + "\" width=\"" + Px(w) + "\" height=\"" + Px(h) +
-         "\" fill=\"" + std::string(fill) + "\"/>\n";
+  out += "<rect x=\"";
+  AppendPx(out, x);
+  out += "\" y=\"";
+  AppendPx(out, y);
+  out += "\" width=\"";
+  AppendPx(out, w);
+  out += "\" height=\"";
+  AppendPx(out, h);
+  out += "\" fill=\"";
+  out += fill;
+  out += "\"/>\n";
 }
 
 void Text(std::string& out, double x, double y, std::string_view anchor, std::string_view text,
@@ -439,9 +457,14 @@ std::string StatsSvg(const StatsView& v) {
     top.emplace_back(x_of(days.size()), last_top);
     bottom.emplace_back(x_of(days.size()), last_bottom);
     std::string points;
-    for (const auto& [x, y] : top) points += Px(x) + "," + Px(y) + " ";
-    for (auto it = bottom.rbegin(); it != bottom.rend(); ++it)
-      points += Px(it->first) + "," + Px(it->second) + " ";
+    const auto point = [&points](double x, double y) {
+      AppendPx(points, x);
+      points += ',';
+      AppendPx(points, y);
+      points += ' ';
+    };
+    for (const auto& [x, y] : top) point(x, y);
+    for (auto it = bottom.rbegin(); it != bottom.rend(); ++it) point(it->first, it->second);
     points.pop_back();
     out += "<polygon fill=\"" + std::string(kStackColours[static_cast<std::size_t>(k)]) +
            "\" points=\"" + points + "\"><title>Stapel " + std::to_string(k) +

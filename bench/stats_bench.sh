@@ -4,12 +4,14 @@
 #   bench/stats_bench.sh [BUILD_DIR [DRILLS [DAYS]]]   (default: build 1000000 3650)
 #
 # Builds kiv and history_bench in BUILD_DIR, writes a history of DRILLS drill
-# lines over DAYS days (bench/make_history.py) beside a small index in a
-# temporary folder, and reports the best of five whole runs of
-# "kiv stats --tsv", the report and "--svg" next to reading the same file with
-# cat (its bytes) and with wc -l (its lines), with their ratios to cat, then
-# the Google Benchmark timings of the reading inside one process
-# (history_bench).
+# lines over DAYS days (bench/make_history.py) beside an index of 5,650 cards
+# (as many as its save lines count; from the trans-de-en dictionary by
+# bench/make_card_index.py when it is there, else one card) in a temporary
+# folder, and reports the best of five whole runs of "kiv stats --tsv", the
+# report and "--svg" next to reading the same file with cat (its bytes) and
+# with wc -l (its lines), with their ratios to cat, and "kiv stats" beside an
+# empty history (the start and the loading of the index); then the Google
+# Benchmark timings of the reading inside one process (history_bench).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,8 +27,18 @@ work=$(mktemp -d /tmp/kiv-stats-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT INT TERM
 
 python3 "$root/bench/make_history.py" "$drills" "$days" "$work/dp.kiv-history"
-printf 'Haus\thouse\t\r\n' > "$work/dp-0.kiv"
-echo "== $drills drill lines over $days days, $(wc -c < "$work/dp.kiv-history") bytes"
+dictionary=/usr/share/trans/de-en
+if [ -r "$dictionary" ]; then
+  python3 "$root/bench/make_card_index.py" 5650 "$work/dp" "$dictionary"
+  cards="5650 cards"
+else
+  printf 'Haus\thouse\t\r\n' > "$work/dp-0.kiv"
+  cards="1 card (no $dictionary)"
+fi
+mkdir "$work/empty"
+cp "$work"/dp-?.kiv "$work/empty/"
+: > "$work/empty/dp.kiv-history"
+echo "== $drills drill lines over $days days, $(wc -c < "$work/dp.kiv-history") bytes; index of $cards"
 
 python3 - "$work" "$kiv" <<'PY'
 import subprocess, sys, time
@@ -37,6 +49,7 @@ runs = {
     "kiv stats --tsv": f"cd '{work}' && '{kiv}' stats --tsv > /dev/null",
     "kiv stats": f"cd '{work}' && '{kiv}' stats > /dev/null",
     "kiv stats --svg": f"cd '{work}' && '{kiv}' stats --svg '{work}/b.svg'",
+    "no history": f"cd '{work}/empty' && '{kiv}' stats > /dev/null",
 }
 best = {name: float("inf") for name in runs}
 for _ in range(5):  # in turns, so that each meets the machine as the others do

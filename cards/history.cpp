@@ -22,7 +22,7 @@ constexpr char kTab = '\t';
 // Lines are read in parts of this size; a longer line is no history line.
 constexpr std::size_t kReadChunk = 256 * 1024;
 // Room after the last byte read: a line's fields are read a word at a time.
-constexpr std::size_t kSlack = 64;
+constexpr std::size_t kSlack = 128;
 // More digits than a stack size can have.
 constexpr std::size_t kMaxSizeDigits = 18;
 
@@ -133,37 +133,6 @@ std::size_t ReadTime(const char* p, std::size_t size, LocalTime& t, int& day) {
   return kWithOffset;
 }
 
-// The time of the line before, in the trainer's form with an offset: a
-// learner's lines come many to the minute, so that mostly only the seconds
-// are new. Its date, hour and minute as two words, its offset as the word
-// at byte 17 without the seconds, and what they mean.
-struct TimeMemo {
-  bool valid = false;
-  std::uint64_t head = 0;
-  std::uint64_t middle = 0;
-  std::uint64_t offset = 0;
-  LocalTime time;
-  int day = 0;
-};
-
-// The 25 bytes of the trainer's time at p; false for any other form.
-bool WrittenTime(const char* p, TimeMemo& memo, LocalTime& t, int& day) {
-  constexpr std::uint64_t kWithoutSeconds = ~std::uint64_t{0xFFFF};
-  const std::uint64_t head = Load(p);
-  const std::uint64_t middle = Load(p + 8);
-  const std::uint64_t offset = Load(p + 17) & kWithoutSeconds;
-  if (memo.valid && head == memo.head && middle == memo.middle && offset == memo.offset &&
-      p[16] == ':' && IsDigit(p[17]) && IsDigit(p[18]) && TwoDigits(p + 17) <= 60) {
-    t = memo.time;
-    t.second = TwoDigits(p + 17);
-    day = memo.day;
-    return true;
-  }
-  if (p[19] == 'Z' || ReadTime(p, 25, t, day) != 25) return false;
-  memo = {true, head, middle, offset, t, day};
-  return true;
-}
-
 // The field's word and its TAB at p, within end.
 template <std::size_t N>
 bool Takes(const char*& p, const char* end, const char (&field)[N]) {
@@ -263,6 +232,10 @@ bool TakesForm(const char*& p, const FieldForm& f) {
   return first && second;
 }
 
+bool IsStack(char c) {
+  return static_cast<unsigned char>(c - '0') < kStackCount;
+}
+
 // A stack digit: 0..6, or 255 for another byte.
 unsigned StackDigit(char c) {
   const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
@@ -321,34 +294,263 @@ bool ReadLine(std::string_view line, HistoryLine& h) {
   return true;
 }
 
-// The LF at or after p, which is known to come; read a word at a time.
-const char* FindLineEnd(const char* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kTops = 0x8080808080808080;
-  for (;; p += 8) {
-    const std::uint64_t w = Load(p) ^ (kOnes * '\n');
-    // The lowest byte set is the first that was an LF.
-    if (const std::uint64_t zero = (w - kOnes) & ~w & kTops) {
-      return p + std::countr_zero(zero) / 8;
-    }
-  }
+// What a run of the trainer's drill lines shares with the line it began
+// with: the date, the distance from UTC and "drill" after the time. Within
+// a run, a line is read without its date: only the time of day, the fields
+// and the end of the line are looked at.
+struct RunMemo {
+  bool valid = false;
+  std::uint64_t date = 0;    // bytes 0..7
+  std::uint64_t day_of = 0;  // bytes 8..15, of which 8..10 count ("DDT")
+  std::uint64_t offset = 0;  // bytes 16..23, of which 19..23 count
+  std::uint64_t kind = 0;    // bytes 24..31: the offset's last digit, TAB, "drill", TAB
+  LocalTime time;            // the date and the offset
+  int day = 0;
+  bool tallied = false;  // the run's drills are counted, not given one by one
+};
+
+constexpr std::uint64_t kDayBytes = 0xFFFFFF;
+constexpr std::uint64_t kOffsetBytes = 0xFFFFFFFFFF000000;
+// The time of day, "HH:MM:SS" at byte 11, taken apart with each digit byte
+// xor '0' and each colon xor ':': every byte must come out no higher than
+// its largest value (what they allow together is looked at after).
+constexpr std::uint64_t kClockXor = Packed("00:00:00");
+constexpr std::uint64_t kClockHighest = Packed("\x02\x09\x00\x05\x09\x00\x06\x09");
+constexpr std::uint64_t kLowSevens = 0x7F7F7F7F7F7F7F7F;
+constexpr std::uint64_t kTopBits = 0x8080808080808080;
+
+// The time of day in the trainer's form: its bytes, taken apart.
+struct TimeOfDay {
+  std::uint64_t values;  // a byte a digit
+  bool fits;
+};
+
+constexpr TimeOfDay ReadClock(std::uint64_t w) {
+  const std::uint64_t v = w ^ kClockXor;
+  const bool wrong = (((v & kLowSevens) + (kLowSevens - kClockHighest)) | v) & kTopBits;
+  // Tens and ones of the hour and of the second, the tens in the high byte:
+  // compared as numbers, since each byte is a digit.
+  const auto hour = std::rotl(static_cast<std::uint16_t>(v), 8);
+  const auto second = std::rotl(static_cast<std::uint16_t>(v >> 48), 8);
+  return {v, !wrong && hour <= 0x0203 && second <= 0x0600};
+}
+static_assert(ReadClock(Packed("23:59:60")).fits && ReadClock(Packed("00:00:00")).fits);
+static_assert(!ReadClock(Packed("24:00:00")).fits && !ReadClock(Packed("12:60:00")).fits);
+static_assert(!ReadClock(Packed("12:00:61")).fits && !ReadClock(Packed("1a:00:00")).fits);
+static_assert(!ReadClock(Packed("12.00:00")).fits && !ReadClock(Packed("12:00:0\n")).fits);
+
+// The run that a line read in full begins, when its time has the trainer's
+// form (with an offset, not "Z"): the line's buffer has its 32 bytes.
+void BeginRun(const char* p, const HistoryLine& h, bool tallied, RunMemo& memo) {
+  memo.valid = p[19] != 'Z';
+  memo.date = Load(p);
+  memo.day_of = Load(p + 8);
+  memo.offset = Load(p + 16);
+  memo.kind = static_cast<unsigned char>(p[24]) | (kDrillWord << 8);
+  memo.time = h.time;
+  memo.day = h.day;
+  memo.tallied = tallied;
 }
 
-// A drill line at p as the trainer writes it, with an LF at or before
-// limit: read without looking for its end first. Gives where the next line
-// begins, or nullptr for any other line, which ReadLine then reads.
-const char* WrittenDrillLine(const char* p, const char* limit, TimeMemo& memo, HistoryLine& h) {
-  constexpr std::ptrdiff_t kTime = 25;
-  if (limit - p <= kTime || !WrittenTime(p, memo, h.time, h.day)) return nullptr;
-  const char* const question = DrillFields(p + kTime, limit, h);
-  if (question == nullptr) return nullptr;
-  // None of the fields so far holds an LF, which is none of the bytes
-  // they were compared with.
-  const char* const lf = FindLineEnd(question);
-  h.kind = HistoryLine::kDrill;
-  h.question = std::string_view(question, static_cast<std::size_t>(lf - question));
-  if (!h.question.empty() && h.question.back() == '\r') h.question.remove_suffix(1);
-  return lf + 1;
+// The bytes of the time, "drill" and the stack, which a drill line of a
+// run has before its question.
+constexpr std::ptrdiff_t kRunLine = 33;
+
+// A drill line of the run as read.
+struct RunDrill {
+  const char* question = nullptr;  // nullptr: not a line of the run in this form
+  std::uint64_t clock = 0;         // as ReadClock gives it
+  const char* stack = nullptr;     // the stack drilled; the stack the card went to is
+                                   // the question's second byte before
+  std::uint8_t outcome = 0;
+  std::uint8_t remark = 0;
+};
+
+// The fields of a drill line in the run at p, the LF at or before limit.
+// Every byte before the question is compared with one that is no LF, so
+// that a line cut short never passes; the loads go up to 66 bytes past p.
+// A line of another form, or not of the run, is for ReadLine.
+RunDrill ReadRunDrill(const char* p, const RunMemo& memo) {
+  RunDrill d;
+  const TimeOfDay clock = ReadClock(Load(p + 11));
+  const bool run =
+      ((Load(p) ^ memo.date) | ((Load(p + 8) ^ memo.day_of) & kDayBytes) |
+       ((Load(p + 16) ^ memo.offset) & kOffsetBytes) | (Load(p + 24) ^ memo.kind)) == 0;
+  bool fits = run & clock.fits & IsStack(p[32]) & (p[33] == kTab);
+  const char* f = p + 34;
+  const FieldForm& outcome = kOutcomeForms[static_cast<unsigned char>(*f)];
+  fits &= TakesForm(f, outcome);
+  const FieldForm& remark = kRemarkForms[static_cast<unsigned char>(f[7 * (f[0] == 'r')])];
+  fits &= TakesForm(f, remark);
+  fits &= IsStack(f[0]) & (f[1] == kTab);
+  d.question = fits ? f + 2 : nullptr;
+  d.stack = p + kRunLine - 1;
+  d.clock = clock.values;
+  d.outcome = outcome.value;
+  d.remark = remark.value;
+  return d;
+}
+
+// Reads the lines of a history, whole ones in a buffer at a time, and hands
+// them on, or their counts.
+class HistoryScanner {
+ public:
+  HistoryScanner(std::optional<int> whole_day, const std::function<void(const HistoryLine&)>& take,
+                 const std::function<void(const DrillTally&)>* tally)
+      : whole_day_(whole_day), take_(take), tally_(tally) {}
+
+  // The lines in [p, limit], limit being an LF; the buffer has kSlack bytes
+  // beyond it. `overlong`: the first one's start was dropped.
+  void Lines(const char* p, const char* limit, bool& overlong) {
+    if (overlong) {
+      p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p) + 1)) +
+          1;
+      ++report.skipped;
+      overlong = false;
+    }
+    while (p <= limit) {
+      if (memo_.valid && limit - p > kRunLine) {
+        if (const RunDrill d = ReadRunDrill(p, memo_); d.question != nullptr) {
+          // None of the bytes before the question is an LF.
+          const auto* lf = static_cast<const char*>(
+              std::memchr(d.question, '\n', static_cast<std::size_t>(limit - d.question) + 1));
+          ++report.taken;
+          if (memo_.tallied) {
+            Tally(memo_.day, static_cast<DrillOutcome>(d.outcome),
+                  static_cast<RemarkAnswer>(d.remark));
+          } else {
+            GiveRunDrill(d, lf);
+          }
+          p = lf + 1;
+          continue;
+        }
+      }
+      const auto* lf =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p) + 1));
+      const std::string_view text(p, static_cast<std::size_t>(lf - p));
+      if (!text.empty() && text != "\r") {
+        if (ReadLine(text, line_)) {
+          ++report.taken;
+          const bool tallied = tally_ != nullptr && line_.day != whole_day_;
+          BeginRun(p, line_, tallied, memo_);
+          if (tallied && line_.kind == HistoryLine::kDrill) {
+            Tally(line_.day, line_.outcome, line_.remark);
+          } else {
+            Give(line_);
+          }
+        } else {
+          ++report.skipped;
+        }
+      }
+      p = lf + 1;
+    }
+    if (tally_ != nullptr) Finish();
+  }
+
+  // The counts not yet handed on.
+  void Finish() {
+    if (counts_ == 0) return;
+    const DrillTally tally{counted_day_, static_cast<Count>(counts_ & kEach),
+                           static_cast<Count>((counts_ >> kClimbedAt) & kEach),
+                           static_cast<Count>(counts_ >> kGivenUpAt)};
+    counts_ = 0;
+    (*tally_)(tally);
+  }
+
+  HistoryReadReport report;
+
+ private:
+  // The counts of the day under way in one word, a count in each 21 bits;
+  // handed on at the latest at the end of each buffer, which holds far
+  // fewer lines.
+  static constexpr unsigned kClimbedAt = 21;
+  static constexpr unsigned kGivenUpAt = 42;
+  static constexpr std::uint64_t kEach = (std::uint64_t{1} << kClimbedAt) - 1;
+
+  void Tally(int day, DrillOutcome outcome, RemarkAnswer remark) {
+    if (day != counted_day_) {
+      Finish();
+      counted_day_ = day;
+    }
+    counts_ += 1 + (std::uint64_t{Climbed(outcome, remark)} << kClimbedAt) +
+               (std::uint64_t{outcome == DrillOutcome::kGivenUp} << kGivenUpAt);
+  }
+
+  void GiveRunDrill(const RunDrill& d, const char* lf) {
+    HistoryLine& h = line_;
+    h.kind = HistoryLine::kDrill;
+    h.time = memo_.time;
+    const auto digit = [&d](int n) { return static_cast<int>((d.clock >> (8 * n)) & 0xFF); };
+    h.time.hour = 10 * digit(0) + digit(1);
+    h.time.minute = 10 * digit(3) + digit(4);
+    h.time.second = 10 * digit(6) + digit(7);
+    h.day = memo_.day;
+    h.stack = Digit(d.stack);
+    h.outcome = static_cast<DrillOutcome>(d.outcome);
+    h.remark = static_cast<RemarkAnswer>(d.remark);
+    h.to = Digit(d.question - 2);
+    const char* end = lf != d.question && lf[-1] == '\r' ? lf - 1 : lf;
+    h.question = std::string_view(d.question, static_cast<std::size_t>(end - d.question));
+    Give(h);
+  }
+
+  void Give(const HistoryLine& h) {
+    if (tally_ != nullptr) Finish();
+    take_(h);
+  }
+
+  std::optional<int> whole_day_;
+  const std::function<void(const HistoryLine&)>& take_;
+  const std::function<void(const DrillTally&)>* tally_;
+  RunMemo memo_;
+  HistoryLine line_;
+  int counted_day_ = 0;
+  std::uint64_t counts_ = 0;
+};
+
+HistoryReadReport ScanHistory(FileSystem& fs, const IndexFiles& files, HistoryScanner& scanner) {
+  HistoryReadReport& report = scanner.report;
+  const std::string name = files.BareName(kHistoryEnding);
+  if (!fs.StatAt(files.folder(), name).exists) return report;
+  report.found = true;
+  FileSystem::Handle handle = -1;
+  if (const int e = fs.OpenAt(files.folder(), name, handle)) {
+    report.error = e;
+    return report;
+  }
+  std::vector<char> buffer(kReadChunk + kSlack);
+  std::size_t filled = 0;  // bytes in the buffer: the start of a line, then what was read
+  bool overlong = false;   // the line under way did not fit the buffer
+  for (;;) {
+    std::size_t got = 0;
+    if (const int e = fs.Read(handle, buffer.data() + filled, kReadChunk - filled, got)) {
+      report.error = e;
+      break;
+    }
+    if (got == 0) {
+      // A last line without its LF was cut off while it was written.
+      if (filled > 0 || overlong) ++report.skipped;
+      break;
+    }
+    const char* const base = buffer.data();
+    const char* const first_new = base + filled;
+    filled += got;
+    // The lines up to the last LF read are whole.
+    const char* last = base + filled;
+    while (last != first_new && last[-1] != '\n') --last;
+    if (last == first_new) {
+      if (filled == kReadChunk) {
+        overlong = true;
+        filled = 0;
+      }
+      continue;
+    }
+    scanner.Lines(base, last - 1, overlong);
+    filled = static_cast<std::size_t>(base + filled - last);
+    std::memmove(buffer.data(), last, filled);
+  }
+  fs.Close(handle);
+  return report;
 }
 
 }  // namespace
@@ -419,75 +621,16 @@ std::optional<HistoryLine> ParseHistoryLine(std::string_view line) {
 
 HistoryReadReport ReadHistory(FileSystem& fs, const IndexFiles& files,
                               const std::function<void(const HistoryLine&)>& take) {
-  HistoryReadReport report;
-  const std::string name = files.BareName(kHistoryEnding);
-  if (!fs.StatAt(files.folder(), name).exists) return report;
-  report.found = true;
-  FileSystem::Handle handle = -1;
-  if (const int e = fs.OpenAt(files.folder(), name, handle)) {
-    report.error = e;
-    return report;
-  }
-  std::vector<char> buffer(kReadChunk + kSlack);
-  std::size_t filled = 0;  // bytes in the buffer: the start of a line, then what was read
-  bool overlong = false;   // the line under way did not fit the buffer
-  HistoryLine line;
-  TimeMemo memo;
-  for (;;) {
-    std::size_t got = 0;
-    if (const int e = fs.Read(handle, buffer.data() + filled, kReadChunk - filled, got)) {
-      report.error = e;
-      break;
-    }
-    if (got == 0) {
-      // A last line without its LF was cut off while it was written.
-      if (filled > 0 || overlong) ++report.skipped;
-      break;
-    }
-    const char* const base = buffer.data();
-    const char* const first_new = base + filled;
-    filled += got;
-    // The lines up to the last LF read are whole.
-    const char* last = base + filled;
-    while (last != first_new && last[-1] != '\n') --last;
-    if (last == first_new) {
-      if (filled == kReadChunk) {
-        overlong = true;
-        filled = 0;
-      }
-      continue;
-    }
-    const char* const limit = last - 1;  // the last LF
-    const char* p = base;
-    while (p <= limit) {
-      if (!overlong) {
-        if (const char* next = WrittenDrillLine(p, limit, memo, line)) {
-          take(line);
-          ++report.taken;
-          p = next;
-          continue;
-        }
-      }
-      const char* const lf =
-          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p) + 1));
-      const std::string_view text(p, static_cast<std::size_t>(lf - p));
-      p = lf + 1;
-      if (overlong) {
-        ++report.skipped;
-        overlong = false;
-      } else if (!text.empty() && text != "\r") {
-        if (ReadLine(text, line)) {
-          take(line);
-          ++report.taken;
-        } else {
-          ++report.skipped;
-        }
-      }
-    }
-    filled = static_cast<std::size_t>(base + filled - p);
-    std::memmove(buffer.data(), p, filled);
-  }
-  fs.Close(handle);
+  HistoryScanner scanner(std::nullopt, take, nullptr);
+  return ScanHistory(fs, files, scanner);
+}
+
+HistoryReadReport ReadHistory(FileSystem& fs, const IndexFiles& files, int whole_day,
+                              const std::function<void(const HistoryLine&)>& take,
+                              const std::function<void(const DrillTally&)>& tally) {
+  HistoryScanner scanner(whole_day, take, &tally);
+  const HistoryReadReport report = ScanHistory(fs, files, scanner);
+  scanner.Finish();
   return report;
 }
 

@@ -115,6 +115,22 @@ struct HistoryReadReport {
 HistoryReadReport ReadHistory(FileSystem& fs, const IndexFiles& files,
                               const std::function<void(const HistoryLine&)>& take);
 
+// Drill lines of one day, counted.
+struct DrillTally {
+  int day = 0;
+  Count drilled = 0;
+  Count climbed = 0;  // Climbed()
+  Count given_up = 0;
+};
+
+// The same for a reader that needs only counts of most days: the drill
+// lines of any day but `whole_day` come summed up to `tally` (a day may come
+// in several tallies), all other lines one by one to `take`. A tally comes
+// before any line that follows its drills in the file.
+HistoryReadReport ReadHistory(FileSystem& fs, const IndexFiles& files, int whole_day,
+                              const std::function<void(const HistoryLine&)>& take,
+                              const std::function<void(const DrillTally&)>& tally);
+
 // What a trainer adds to the history at its next save: the drill lines since
 // the last one.
 struct PendingHistory {

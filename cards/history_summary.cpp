@@ -47,6 +47,13 @@ void HistorySummariser::Take(const HistoryLine& line) {
   ++s.given_up[at->second].times;
 }
 
+void HistorySummariser::Take(const DrillTally& tally) {
+  HistoryDay& day = state_->Day(tally.day);
+  day.drilled += tally.drilled;
+  day.known += tally.climbed;
+  day.not_known += tally.given_up;
+}
+
 HistorySummary HistorySummariser::Finish() {
   HistorySummary summary;
   summary.days.reserve(state_->days.size());
@@ -58,8 +65,10 @@ HistorySummary HistorySummariser::Finish() {
 
 HistorySummary SummariseHistory(FileSystem& fs, const IndexFiles& files, int today) {
   HistorySummariser summariser(today);
-  const HistoryReadReport read =
-      ReadHistory(fs, files, [&](const HistoryLine& line) { summariser.Take(line); });
+  // Only today's drills are needed one by one, for the questions given up.
+  const HistoryReadReport read = ReadHistory(
+      fs, files, today, [&](const HistoryLine& line) { summariser.Take(line); },
+      [&](const DrillTally& tally) { summariser.Take(tally); });
   HistorySummary summary = summariser.Finish();
   summary.read = read;
   return summary;

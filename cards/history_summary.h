@@ -49,6 +49,7 @@ class HistorySummariser {
   HistorySummariser& operator=(const HistorySummariser&) = delete;
 
   void Take(const HistoryLine& line);
+  void Take(const DrillTally& tally);
   HistorySummary Finish();
 
  private:

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/faulty_file_system.h"
+
 namespace kiv {
 namespace {
 
@@ -25,6 +27,7 @@ class History {
     AppendSaveLine(text_, {2026, 12, day_of_december, hour, 0, 0, 60}, sizes);
     return *this;
   }
+  const std::string& Text() const { return text_; }
   HistorySummary Summary(int today_of_december) const {
     HistorySummariser s(Dec(today_of_december));
     for (std::size_t at = 0; at < text_.size();) {
@@ -124,6 +127,42 @@ TEST(HistorySummaryTest, TodaysQuestionsGivenUpOnceEachInOrder) {
   EXPECT_EQ(s.given_up_today[0].times, 2);
   EXPECT_EQ(s.given_up_today[1].question, "der Baum");
   EXPECT_EQ(s.given_up_today[1].times, 1);
+}
+
+// Read from the file, where the days before today come counted, the summary
+// is the one of its lines taken one by one.
+TEST(HistorySummaryTest, TheFileSumsUpAsItsLines) {
+  History h;
+  for (int day = 20; day <= 25; ++day) {
+    for (int n = 0; n < 40; ++n) {
+      const auto outcome = static_cast<DrillOutcome>(n % 4);
+      const auto remark = static_cast<RemarkAnswer>(n % 3);
+      h.Drill(day, outcome, "q" + std::to_string(n % 5), remark, n % 24);
+    }
+    h.Save(day, {day, 1, 2, 3, 4, 5, 6});
+  }
+  test::TempFolder dir;
+  test::FaultyFileSystem fs;
+  IndexFiles files;
+  ASSERT_EQ(OpenCardIndex(fs, dir / "dp", IndexAccess::kWrite, files).error, 0);
+  test::WriteBytes(dir / "dp.kiv-history", h.Text() + "Unsinn\n");
+  const HistorySummary lines = h.Summary(24);
+  const HistorySummary file = SummariseHistory(fs, files, History::Dec(24));
+  EXPECT_EQ(file.read.taken, 6 * 41);
+  EXPECT_EQ(file.read.skipped, 1);
+  ASSERT_EQ(file.days.size(), lines.days.size());
+  for (std::size_t i = 0; i < lines.days.size(); ++i) {
+    EXPECT_EQ(file.days[i].day, lines.days[i].day);
+    EXPECT_EQ(file.days[i].drilled, lines.days[i].drilled);
+    EXPECT_EQ(file.days[i].known, lines.days[i].known);
+    EXPECT_EQ(file.days[i].not_known, lines.days[i].not_known);
+    EXPECT_EQ(file.days[i].sizes, lines.days[i].sizes);
+  }
+  ASSERT_EQ(file.given_up_today.size(), lines.given_up_today.size());
+  for (std::size_t i = 0; i < lines.given_up_today.size(); ++i) {
+    EXPECT_EQ(file.given_up_today[i].question, lines.given_up_today[i].question);
+    EXPECT_EQ(file.given_up_today[i].times, lines.given_up_today[i].times);
+  }
 }
 
 }  // namespace

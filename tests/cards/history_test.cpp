@@ -204,6 +204,126 @@ TEST(HistoryTest, LinesAcrossTheReadersBufferAndNoFile) {
   EXPECT_EQ(ReadFile(fs, index.files).report.error, EIO);
 }
 
+// Lines that follow a good one of the same date and offset, which the
+// reader takes without looking at their date again: each is taken or
+// skipped as on its own, counted or given one by one alike.
+TEST(HistoryTest, ALineAfterOneOfItsDayIsReadAsOnItsOwn) {
+  const std::string good = "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus";
+  const char* const lines[] = {
+      // Taken.
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T23:59:60+01:00\tdrill\t0\tnear-then-exact\tremark-no\t0\t",
+      "2026-12-24T00:00:00+01:00\tdrill\t6\taccepted\tremark-yes\t6\tWie geht's?\r",
+      "2026-12-24T20:00:00+01:00\tdrill\t1\tgiven-up\t-\t0\t\tmit TAB",
+      "2026-12-25T21:30:05+01:00\tdrill\t3\texact\t-\t4\tein anderer Tag",
+      "2026-12-24T21:30:05+01:30\tdrill\t3\texact\t-\t4\tein anderer Abstand",
+      "2026-12-24T21:30:05Z\tdrill\t3\texact\t-\t4\tZ",
+      "2026-12-24T21:30:05+01:00\tsave\t1\t2\t3\t4\t5\t6\t7",
+      // Skipped.
+      "2026-12-24T24:30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T29:30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:60:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:61+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:3a:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24 21:30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21.30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30-05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:60\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-32T21:30:05+01:00\tdrill\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrilL\t3\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t7\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t/\texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3 \texact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3-exact\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4-das Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texakt\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact \t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\tnear-then-exacT\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\tgiven-up-\t-\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\tremark-ja\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\tremark-yes4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t--\t4\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t9\tdas Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4das Haus",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\tex",
+      "2026-12-24T21:30:05+01:00\tdrill\t3",
+      "2026-12-24T21:30:05+01:00\tdrill\t",
+      "2026-12-24T21:30:05+01:00\tdrill",
+      "2026-12-24T21:30:05+01:00\t",
+      "2026-12-24T21:30:05+01:00\tdrill\t3\texact\t-\t4\r\r",
+  };
+  const int today = DayNumber(2026, 12, 24);
+  for (const char* line : lines) {
+    TempFolder dir;
+    FaultyFileSystem fs;
+    const OpenIndex index(fs, dir);
+    WriteBytes(dir / "dp.kiv-history", good + "\n" + line + "\n" + good + "\n");
+    const bool alone = ParseHistoryLine(line).has_value();
+    const Read r = ReadFile(fs, index.files);
+    EXPECT_EQ(r.report.taken, alone ? 3 : 2) << line;
+    EXPECT_EQ(r.report.skipped, alone ? 0 : 1) << line;
+    if (alone && r.questions.size() == 3) {
+      EXPECT_EQ(r.questions[1], ParseHistoryLine(line)->kind == HistoryLine::kSave
+                                    ? "save"
+                                    : std::string(ParseHistoryLine(line)->question))
+          << line;
+    }
+    // Counted, for a day other than the one given one by one.
+    Count drilled = 0;
+    Count given = 0;
+    const HistoryReadReport counted = ReadHistory(
+        fs, index.files, today + 1, [&](const HistoryLine& h) { given += h.kind == h.kDrill; },
+        [&](const DrillTally& t) { drilled += t.drilled; });
+    EXPECT_EQ(counted.taken, r.report.taken) << line;
+    EXPECT_EQ(counted.skipped, r.report.skipped) << line;
+    EXPECT_EQ(drilled + given,
+              r.report.taken -
+                  (std::string_view(line).find("\tsave\t") != std::string_view::npos ? 1 : 0))
+        << line;
+  }
+}
+
+// Drill lines of the day given one by one come so, those of other days as
+// counts per day, in file order with the lines around them.
+TEST(HistoryTest, OtherDaysComeCounted) {
+  TempFolder dir;
+  FaultyFileSystem fs;
+  const OpenIndex index(fs, dir);
+  std::string text;
+  const auto drill = [&text](int day, DrillOutcome outcome, RemarkAnswer remark,
+                             std::string_view question) {
+    AppendDrillLine(text,
+                    {{2026, 12, day, 10, 0, 0, 60}, 2, outcome, remark, 3, Text255(question)});
+  };
+  drill(23, DrillOutcome::kExact, RemarkAnswer::kNotAsked, "a");
+  drill(23, DrillOutcome::kGivenUp, RemarkAnswer::kNotAsked, "b");
+  drill(23, DrillOutcome::kAccepted, RemarkAnswer::kNo, "c");
+  AppendSaveLine(text, {2026, 12, 23, 11, 0, 0, 60}, {1, 2, 3, 4, 5, 6, 7});
+  drill(23, DrillOutcome::kNearThenExact, RemarkAnswer::kYes, "d");
+  text += "Unsinn\n";
+  drill(24, DrillOutcome::kGivenUp, RemarkAnswer::kNotAsked, "heute");
+  text += "2026-12-24T10:00:00Z\tdrill\t2\texact\t-\t3\tZ\n";
+  drill(25, DrillOutcome::kExact, RemarkAnswer::kNotAsked, "morgen");
+  WriteBytes(dir / "dp.kiv-history", text);
+  std::vector<std::string> seen;
+  const HistoryReadReport r = ReadHistory(
+      fs, index.files, DayNumber(2026, 12, 24),
+      [&](const HistoryLine& h) {
+        seen.push_back(h.kind == HistoryLine::kSave ? "save" : std::string(h.question));
+      },
+      [&](const DrillTally& t) {
+        seen.push_back(DateText(t.day) + " " + std::to_string(t.drilled) + " " +
+                       std::to_string(t.climbed) + " " + std::to_string(t.given_up));
+      });
+  EXPECT_EQ(seen, (std::vector<std::string>{"2026-12-23 3 1 1", "save", "2026-12-23 1 1 0", "heute",
+                                            "Z", "2026-12-25 1 1 0"}));
+  EXPECT_EQ(r.taken, 8);
+  EXPECT_EQ(r.skipped, 1);
+}
+
 TEST(HistoryTest, EachSaveAppendsItsLinesInOneWriteAndOneSync) {
   TempFolder dir;
   FaultyFileSystem fs;
