@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+
+#include "base/byte_scan.h"
 
 namespace kiv {
 
@@ -53,21 +54,23 @@ bool CardLineReadsBack(std::string_view question, std::string_view answer,
 }
 
 CardTexts SplitCardLine(std::string_view v) {
-  CardTexts t;
   const std::size_t t1 = v.find(kTab);
-  if (t1 == std::string_view::npos) {
+  return SplitCardLineAt(v, t1, t1 == std::string_view::npos ? t1 : v.find(kTab, t1 + 1));
+}
+
+CardTexts SplitCardLineAt(std::string_view v, std::size_t first_tab, std::size_t second_tab) {
+  CardTexts t;
+  if (first_tab == std::string_view::npos) {
     t.question = v;
     return t;
   }
   t.has_tab = true;
-  t.question = v.substr(0, t1);
-  const std::string_view rest = v.substr(t1 + 1);
-  const std::size_t t2 = rest.find(kTab);
-  if (t2 == std::string_view::npos) {
-    t.answer = rest;
+  t.question = v.substr(0, first_tab);
+  if (second_tab == std::string_view::npos) {
+    t.answer = v.substr(first_tab + 1);
   } else {
-    t.answer = rest.substr(0, t2);
-    t.remark = rest.substr(t2 + 1);
+    t.answer = v.substr(first_tab + 1, second_tab - first_tab - 1);
+    t.remark = v.substr(second_tab + 1);
   }
   return t;
 }
@@ -77,26 +80,39 @@ std::optional<std::size_t> JoinCardLine(std::string_view question, std::string_v
                                         std::span<char, kCardLineCapacity> out) {
   const int tabs = LineTabs(question, answer, remark);
   if (tabs < 0) return std::nullopt;
-  char* end = std::copy(question.begin(), question.end(), out.data());
-  if (tabs >= 1) {
-    *end++ = kTab;
-    end = std::copy(answer.begin(), answer.end(), end);
+  const std::size_t answer_end = question.size() + 1 + answer.size();
+  std::size_t n = 0;
+  if (tabs == 2 && !question.empty() && !answer.empty() &&
+      answer.data() == question.data() + question.size() + 1 &&
+      remark.data() == answer.data() + answer.size() + 1) {
+    // Texts that lie one byte apart, as a card's in the card memory do, go
+    // in one copy, the bytes between them becoming the TABs.
+    n = answer_end + 1 + remark.size();
+    std::copy_n(question.data(), n, out.data());
+    out[question.size()] = kTab;
+    out[answer_end] = kTab;
+  } else {
+    char* end = std::copy(question.begin(), question.end(), out.data());
+    if (tabs >= 1) {
+      *end++ = kTab;
+      end = std::copy(answer.begin(), answer.end(), end);
+    }
+    if (tabs == 2) {
+      *end++ = kTab;
+      end = std::copy(remark.begin(), remark.end(), end);
+    }
+    n = static_cast<std::size_t>(end - out.data());
   }
-  if (tabs == 2) {
-    *end++ = kTab;
-    end = std::copy(remark.begin(), remark.end(), end);
-  }
-  const std::string_view line(out.data(), static_cast<std::size_t>(end - out.data()));
   // Every card passes through here when it is saved, so the line is checked
-  // as it stands, with memchr: no CR or Ctrl-Z, and split where it was
+  // as it stands, in one pass: no CR or Ctrl-Z, and split where it was
   // joined (no TAB in the question or the answer).
-  auto holds = [&line](char c) { return std::memchr(line.data(), c, line.size()) != nullptr; };
-  if (holds(kCr) || holds(kCtrlZ)) return std::nullopt;
-  const CardTexts back = SplitCardLine(line);
-  if (back.question.size() != question.size() || back.answer.size() != answer.size()) {
+  const LineScan scan = ScanLine({out.data(), n}, kCr, kCtrlZ, kTab);
+  const std::size_t none = LineScan::kNone;
+  if (scan.stop != none || scan.first_mark != (tabs >= 1 ? question.size() : none) ||
+      scan.second_mark != (tabs == 2 ? answer_end : none)) {
     return std::nullopt;
   }
-  return line.size();
+  return n;
 }
 
 std::optional<Text255> JoinCardLine(std::string_view question, std::string_view answer,

@@ -47,6 +47,8 @@ struct CardTexts {
 // Splits at the first TAB and the first TAB after it; the remark keeps any
 // further TABs.
 CardTexts SplitCardLine(std::string_view line);
+// The same where the TABs are known already (npos: fewer than two).
+CardTexts SplitCardLineAt(std::string_view line, std::size_t first_tab, std::size_t second_tab);
 // The card's line, with both TABs unless that would pass 255 characters (see
 // above); none when the card would not read back as it is
 // (CardLineReadsBack).

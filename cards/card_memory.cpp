@@ -17,9 +17,10 @@ namespace {
 // much.
 constexpr std::size_t kRegion = std::size_t{1} << 30;
 constexpr std::size_t kSmallestRegion = std::size_t{64} << 20;
-// The first megabytes of each part take small pages: a small index then
-// costs no huge page's worth of memory.
-constexpr std::size_t kSmallPagesFirst = std::size_t{16} << 20;
+// No huge pages are asked for: with the system's usual setting (defrag on
+// madvise) a fault on such a region may wait for the kernel to compact
+// memory, so that a million-card load took 90-120 ms mostly but 400-450 ms
+// in one of four, against a steady 165-185 ms with small pages.
 // How far ahead of the blocks cut the sanitizer is told the rest is freed.
 constexpr std::size_t kHideAhead = 64 * 1024;
 
@@ -44,11 +45,6 @@ CardMemory::CardMemory() : region_(kRegion, kSmallestRegion) {
   std::uint8_t* const base = region_.data();
   cards_ = {base, base + card_part, base};
   texts_ = {base + card_part, base + region_.size(), base + card_part};
-  if (card_part > kSmallPagesFirst) {
-    region_.PreferHugePages(kSmallPagesFirst, card_part - kSmallPagesFirst);
-    region_.PreferHugePages(card_part + kSmallPagesFirst,
-                            region_.size() - card_part - kSmallPagesFirst);
-  }
 }
 
 std::uint8_t* CardMemory::Cut(Run& run, std::size_t size) {

@@ -8,8 +8,8 @@
 // allocation each and no heap header, they lie in the order the file had
 // them, and they lie within one span of less than 2 GiB, so that a card
 // holds its texts and links in 32 bits (cards/card.h). The region's pages
-// come only as they are touched; past the first megabytes of cards or texts
-// it asks for huge pages. No block goes back to the system on its own: the
+// come only as they are touched, small ones (cards/card_memory.cpp says
+// why not huge ones). No block goes back to the system on its own: the
 // region goes when the memory goes, with every block still in it, which is
 // how a whole index is freed at once.
 

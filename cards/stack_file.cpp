@@ -24,7 +24,8 @@ ReadReport ReadStack(TextFile& file, Stack& stack) {
     if (report.error != 0) return report;
     ++number;
     if (file.LastLineCut()) report.cut_lines.push_back(number);
-    const CardTexts t = SplitCardLine(line);
+    const LineTabs tabs = file.LastLineTabs();
+    const CardTexts t = SplitCardLineAt(line, tabs.first, tabs.second);
     if (!t.has_tab) report.lines_without_tab.emplace_back(line);
     MakeCard(stack, t.question, t.answer, t.remark);
   }

@@ -248,10 +248,19 @@ FileReplacement::Outcome FileReplacement::Commit(const Place& place) {
   }
   if (with_record) {
     // The record must never name a temporary that a power cut could still
-    // take back.
+    // take back. One sync of a folder makes all its entries durable: each
+    // folder is synced once, for the first of its files.
+    bool record_folder_synced = false;
+    std::set<std::string> synced;
     for (std::size_t i = 0; i < count; ++i) {
-      const int e =
-          files_[i].name.empty() ? fs_.SyncFolderOf(files_[i].temp) : fs_.SyncFolder(place.folder);
+      int e = 0;
+      if (!files_[i].name.empty()) {
+        if (record_folder_synced) continue;
+        record_folder_synced = true;
+        e = fs_.SyncFolder(place.folder);
+      } else if (synced.insert(SplitPath(files_[i].temp).directory).second) {
+        e = fs_.SyncFolderOf(files_[i].temp);
+      }
       if (e != 0) return Drop(static_cast<int>(i), e);
     }
     // The temporaries were made by path, the renames go through the held

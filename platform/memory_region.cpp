@@ -6,12 +6,6 @@
 
 namespace kiv {
 
-namespace {
-
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-
-}  // namespace
-
 MemoryRegion::MemoryRegion(std::size_t size, std::size_t min_size) {
   // Reserved without swap set aside: only the pages touched count.
   for (; size >= min_size && size > 0; size /= 2) {
@@ -28,19 +22,6 @@ MemoryRegion::MemoryRegion(std::size_t size, std::size_t min_size) {
 
 MemoryRegion::~MemoryRegion() {
   munmap(data_, size_);
-}
-
-void MemoryRegion::PreferHugePages(std::size_t offset, std::size_t length) {
-#ifdef MADV_HUGEPAGE
-  const auto start = reinterpret_cast<std::uintptr_t>(data_) + offset;
-  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = start + length;
-  // Only a hint: where the system has no huge pages, nothing changes.
-  if (aligned < end) madvise(reinterpret_cast<void*>(aligned), end - aligned, MADV_HUGEPAGE);
-#else
-  static_cast<void>(offset);
-  static_cast<void>(length);
-#endif
 }
 
 }  // namespace kiv

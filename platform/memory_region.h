@@ -19,10 +19,6 @@ class MemoryRegion {
 
   std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
-  // Asks for huge pages in [offset, offset + length): fewer page faults where
-  // much is touched, at the price of a huge page resident where touching
-  // begins.
-  void PreferHugePages(std::size_t offset, std::size_t length);
 
  private:
   std::uint8_t* data_ = nullptr;

@@ -1,10 +1,12 @@
 #include "platform/text_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "base/byte_scan.h"
 #include "platform/cp437.h"
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
@@ -17,6 +19,7 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1A';
+constexpr char kTab = '\t';
 
 // The start of a file that tells its line ends: room for a card line of 255
 // characters and its CR.
@@ -60,6 +63,9 @@ struct TextFile::Impl {
   std::size_t lines_read = 0;
   bool line_ended = true;  // the last line read ended at a line end (true before the first)
   bool last_cut = false;
+  // The first TABs of the line being read, by their offsets in it.
+  std::array<std::size_t, 2> tabs{};
+  std::size_t tabs_found = 0;
   // The last line ended at a CR that was the last byte read: an LF that
   // comes next belongs to that line end. It is looked for only once the
   // line has been used, since reading on may overwrite the buffer.
@@ -141,26 +147,29 @@ struct TextFile::Impl {
 
   // The CR or LF that ends the line in [begin, begin + n), if any: in a CR
   // LF file only a CR, otherwise the first of either (a CR never belongs to
-  // a card text). Each search stops at the line end, so that a file without
-  // CR, or without LF, is not searched to its end for every line.
-  const char* FindLineEnd(const char* begin, std::size_t n) const {
-    if (line_ends == LineEnds::kDos) return static_cast<const char*>(std::memchr(begin, kCr, n));
-    const auto* lf = static_cast<const char*>(std::memchr(begin, kLf, n));
-    const auto* cr =
-        static_cast<const char*>(std::memchr(begin, kCr, lf != nullptr ? lf - begin : n));
-    return cr != nullptr ? cr : lf;
+  // a card text). The same pass notes the line's first two TABs (at their
+  // offsets from line_start), so that a card line is split without another
+  // look at its bytes.
+  const char* FindLineEnd(const char* line_start, const char* begin, std::size_t n) {
+    const LineScan scan = ScanLine({begin, n}, kCr, line_ends == LineEnds::kDos ? kCr : kLf, kTab);
+    const auto offset = static_cast<std::size_t>(begin - line_start);
+    for (const std::size_t at : {scan.first_mark, scan.second_mark}) {
+      if (at != LineScan::kNone && tabs_found < tabs.size()) tabs[tabs_found++] = offset + at;
+    }
+    return scan.stop != LineScan::kNone ? begin + scan.stop : nullptr;
   }
 
   // One line as a part of the buffer: see TextFile::ReadLine.
   int ReadLine(std::string_view& line) {
     line = {};
     last_cut = false;
+    tabs_found = 0;
     if (!Fill()) return TakeReadError();
     std::size_t searched = 0;  // bytes from pos that hold no line end
     for (;;) {
       const char* const begin = buffer.data() + pos;
       const std::size_t left = end - pos;
-      const char* const stop = FindLineEnd(begin + searched, left - searched);
+      const char* const stop = FindLineEnd(begin, begin + searched, left - searched);
       const std::size_t n = stop != nullptr ? static_cast<std::size_t>(stop - begin) : left;
       if (n > Text255::kCapacity) last_cut = true;
       if (stop == nullptr && !ended) {
@@ -172,6 +181,8 @@ struct TextFile::Impl {
         continue;
       }
       line = {begin, std::min(n, Text255::kCapacity)};
+      // TABs past the cut belong to no text.
+      while (tabs_found > 0 && tabs[tabs_found - 1] >= line.size()) --tabs_found;
       pos += n;
       ++lines_read;
       line_ended = stop != nullptr;
@@ -213,6 +224,7 @@ struct TextFile::Impl {
     lines_read = 0;
     line_ended = true;
     last_cut = false;
+    tabs_found = 0;
     read_error = write_error = 0;
     target.clear();
     temp.clear();
@@ -299,6 +311,14 @@ int TextFile::ReadLine(Text255& line) {
 
 bool TextFile::LastLineCut() const {
   return impl_->last_cut;
+}
+
+LineTabs TextFile::LastLineTabs() const {
+  const Impl& f = *impl_;
+  LineTabs t;
+  if (f.tabs_found > 0) t.first = f.tabs[0];
+  if (f.tabs_found > 1) t.second = f.tabs[1];
+  return t;
 }
 
 std::size_t TextFile::CtrlZLineWithTextAfter() const {

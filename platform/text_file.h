@@ -37,6 +37,13 @@ namespace kiv {
 class FileSystem;
 class FileReplacement;
 
+// Where the first two TABs of a line stand, as offsets in the line; npos
+// where it has fewer.
+struct LineTabs {
+  std::size_t first = std::string_view::npos;
+  std::size_t second = std::string_view::npos;
+};
+
 enum class OpenMode : std::uint8_t { kRead = 0, kWrite = 1, kAppend = 2 };
 
 inline constexpr int kNoSuchFile = 2;
@@ -58,6 +65,9 @@ class TextFile {
   int ReadLine(Text255& line);
   // Reading: true when the last line read had more than 255 characters.
   bool LastLineCut() const;
+  // Reading: the first two TABs of the last line read (within its first 255
+  // characters), found by the same pass that found its end.
+  LineTabs LastLineTabs() const;
   // Reading, once AtEnd(): the line (1-based, counting the lines read) that
   // holds the Ctrl-Z where the file ended, when more than line ends and
   // Ctrl-Z followed it, all of which went unread; 0 otherwise.

@@ -51,6 +51,14 @@ TEST(CardLine, SplitsAtTheFirstTwoTabs) {
         Case{"\t\t", "", "", "", true}, Case{"q\t\tr", "q", "", "r", true},
         Case{"ohne", "ohne", "", "", false}, Case{"", "", "", "", false}}) {
     const CardTexts t = SplitCardLine(c.line);
+    const std::string_view line = c.line;
+    const std::size_t first = line.find('\t');
+    const CardTexts at = SplitCardLineAt(
+        line, first, first == std::string_view::npos ? first : line.find('\t', first + 1));
+    EXPECT_EQ(at.question, t.question) << c.line;
+    EXPECT_EQ(at.answer, t.answer) << c.line;
+    EXPECT_EQ(at.remark, t.remark) << c.line;
+    EXPECT_EQ(at.has_tab, t.has_tab) << c.line;
     EXPECT_EQ(t.question, c.question) << c.line;
     EXPECT_EQ(t.answer, c.answer) << c.line;
     EXPECT_EQ(t.remark, c.remark) << c.line;
@@ -78,6 +86,15 @@ TEST(CardLine, JoinsWithBothTabsWhereTheyFitAndRefusesWhatWouldNotReadBack) {
            Case{"an answer without room", std::string(254, 'q'), "a", "", false, ""},
            Case{"a TAB in the question", "q\tx", "a", "", false, ""},
            Case{"a CR in the answer", "q", "a\r", "", false, ""},
+           Case{"a TAB in the answer", "q", "a\tb", "r", false, ""},
+           Case{"a TAB in the answer, no remark", "q", "a\tb", "", false, ""},
+           Case{"a TAB late in a long question", std::string(20, 'q') + "\t", "a", "", false, ""},
+           Case{"a TAB late in a long answer", "q", std::string(30, 'a') + "\tb", "", false, ""},
+           Case{"a Ctrl-Z in the remark", "q", "a", std::string(40, 'r') + "\x1A", false, ""},
+           Case{"a CR in the question", std::string(17, 'q') + "\r", "a", "r", false, ""},
+           Case{"TABs late in a long remark", std::string(20, 'q'), "a",
+                std::string(20, 'r') + "\t\t", true,
+                std::string(20, 'q') + "\ta\t" + std::string(20, 'r') + "\t\t"},
        }) {
     const std::optional<Text255> line = JoinCardLine(c.q, c.a, c.r);
     ASSERT_EQ(line.has_value(), c.joined) << c.what;
@@ -87,6 +104,32 @@ TEST(CardLine, JoinsWithBothTabsWhereTheyFitAndRefusesWhatWouldNotReadBack) {
     EXPECT_EQ(back.question, c.q) << c.what;
     EXPECT_EQ(back.answer, c.a) << c.what;
     EXPECT_EQ(back.remark, c.r) << c.what;
+  }
+}
+
+// Texts that lie one byte apart, as a card's in the card memory do, join
+// as the texts do elsewhere, and are checked the same way.
+TEST(CardLine, JoinsTextsThatLieOneByteApart) {
+  struct Case {
+    std::string block;  // the texts, each followed by one byte
+    std::size_t q, a, r;
+    bool joined;
+  };
+  for (const Case& c :
+       {Case{"Haus#house#das#", 4, 5, 3, true}, Case{"Ha\tus#house#das#", 5, 5, 3, false},
+        Case{"Haus#ho\tuse#das#", 4, 6, 3, false}, Case{"Haus#house#d\ta\ts#", 4, 5, 5, true},
+        Case{"Haus#house#d\x1A"
+             "as#",
+             4, 5, 4, false},
+        Case{std::string(100, 'q') + "#" + std::string(100, 'a') + "#r#", 100, 100, 1, true}}) {
+    const std::string_view all = c.block;
+    const std::string_view q = all.substr(0, c.q);
+    const std::string_view a = all.substr(c.q + 1, c.a);
+    const std::string_view r = all.substr(c.q + c.a + 2, c.r);
+    const std::optional<Text255> line = JoinCardLine(q, a, r);
+    ASSERT_EQ(line.has_value(), c.joined) << c.block;
+    if (!line) continue;
+    EXPECT_EQ(line->view(), std::string(q) + "\t" + std::string(a) + "\t" + std::string(r));
   }
 }
 

@@ -129,6 +129,45 @@ TEST(TextFileReader, FollowsTheCardFileLineRules) {
   }
 }
 
+// The TABs the line-end pass notes are those a search of the line read
+// finds: in CR LF and LF files, past the 16-byte steps, on a line cut at 255
+// characters (a TAB after the cut is in no text) and on lines that cross a
+// read.
+TEST(TextFileReader, NotesTheFirstTwoTabsOfEachLine) {
+  const std::string long_tail = std::string(250, 'a') + "\tbcd\tef\tg" + std::string(40, 'h');
+  const std::vector<std::string> files = {
+      "a\r\nb\tc\r\nd\te\tf\r\ng\th\ti\tj\r\n\t\t\r\n\t",
+      "sixteen bytes ab\tseventeen bytes ab\tand a remark\twith\ta TAB\r\nx\r\n",
+      "lf\tline\nsecond\tlf\tline\tthird\n",
+      long_tail + "\r\n" + std::string(254, 'a') + "\t" + "\t\r\nend\tz",
+      std::string(65530, 'y') + "\tab\tcd\r\n" + std::string(65500, 'q') + "\r\n" +
+          std::string(100, 'r') + "\t" + std::string(100, 's') + "\ttt",
+  };
+  TempFolder dir;
+  PosixFileSystem fs;
+  TrickleFileSystem trickle;
+  for (FileSystem* files_of : {static_cast<FileSystem*>(&fs), static_cast<FileSystem*>(&trickle)}) {
+    for (const std::string& bytes : files) {
+      WriteBytes(dir / "in.kiv", bytes);
+      TextFile file(*files_of);
+      ASSERT_EQ(file.Open(dir / "in.kiv", OpenMode::kRead), 0);
+      std::size_t number = 0;
+      while (!file.AtEnd()) {
+        std::string_view line;
+        ASSERT_EQ(file.ReadLine(line), 0);
+        ++number;
+        const std::size_t first = line.find('\t');
+        const std::size_t second =
+            first == std::string_view::npos ? first : line.find('\t', first + 1);
+        const LineTabs tabs = file.LastLineTabs();
+        EXPECT_EQ(tabs.first, first) << "line " << number << " of " << bytes.substr(0, 20);
+        EXPECT_EQ(tabs.second, second) << "line " << number << " of " << bytes.substr(0, 20);
+      }
+      EXPECT_EQ(file.Close(), 0);
+    }
+  }
+}
+
 TEST(TextFileReader, MissingFileAndFolderGiveCodes) {
   TempFolder dir;
   PosixFileSystem fs;

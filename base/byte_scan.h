@@ -1,0 +1,90 @@
+#pragma once
+// Finding where a line ends and where its first two TABs are in one pass
+// over its bytes, or whether a card line holds a byte it must not. Sixteen
+// bytes are compared at once where the processor has SSE2; no byte outside
+// the text is read.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace kiv {
+
+struct LineScan {
+  static constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t stop = kNone;  // the first stop byte
+  // The first two mark bytes before the stop (or in the whole text).
+  std::size_t first_mark = kNone;
+  std::size_t second_mark = kNone;
+};
+
+namespace byte_scan_detail {
+
+// Takes the marks of one piece (bit i: the byte at from + i) until two are
+// known.
+inline void TakeMarks(LineScan& s, std::uint32_t marks, std::size_t from) {
+  if (marks == 0 || s.second_mark != LineScan::kNone) return;
+  if (s.first_mark == LineScan::kNone) {
+    s.first_mark = from + static_cast<std::size_t>(__builtin_ctz(marks));
+    marks &= marks - 1;
+    if (marks == 0) return;
+  }
+  s.second_mark = from + static_cast<std::size_t>(__builtin_ctz(marks));
+}
+
+}  // namespace byte_scan_detail
+
+// The first byte equal to stop_a or stop_b (give one twice for one), and
+// the first two bytes equal to mark before it.
+inline LineScan ScanLine(std::string_view text, char stop_a, char stop_b, char mark) {
+  using byte_scan_detail::TakeMarks;
+  LineScan s;
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+#ifdef __SSE2__
+  if (n >= 16) {
+    const __m128i va = _mm_set1_epi8(stop_a);
+    const __m128i vb = _mm_set1_epi8(stop_b);
+    const __m128i vm = _mm_set1_epi8(mark);
+    // One piece of sixteen bytes from `at`, its first `skip` bits dropped
+    // (bytes already looked at); true once the stop is found.
+    const auto piece = [&](std::size_t at, unsigned skip) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      std::uint32_t stops = static_cast<std::uint32_t>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+      std::uint32_t marks = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vm)));
+      stops = stops >> skip << skip;
+      marks = marks >> skip << skip;
+      if (stops != 0) {
+        const unsigned bit = static_cast<unsigned>(__builtin_ctz(stops));
+        TakeMarks(s, marks & ((1u << bit) - 1), at);
+        s.stop = at + bit;
+        return true;
+      }
+      TakeMarks(s, marks, at);
+      return false;
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      if (piece(i, 0)) return s;
+    }
+    if (i < n) piece(n - 16, static_cast<unsigned>(16 - (n - i)));
+    return s;
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const char x = p[i];
+    if (x == stop_a || x == stop_b) {
+      s.stop = i;
+      return s;
+    }
+    if (x == mark) TakeMarks(s, 1, i);
+  }
+  return s;
+}
+
+}  // namespace kiv

@@ -1,0 +1,58 @@
+#include "base/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kiv {
+namespace {
+
+// What a plain look at every byte finds.
+LineScan Plainly(std::string_view text, char stop_a, char stop_b, char mark) {
+  LineScan s;
+  s.stop = std::min(text.find(stop_a), text.find(stop_b));
+  const std::string_view before = text.substr(0, s.stop);
+  s.first_mark = before.find(mark);
+  if (s.first_mark != LineScan::kNone) s.second_mark = before.find(mark, s.first_mark + 1);
+  return s;
+}
+
+void ExpectSame(std::string_view text, char stop_a, char stop_b, char mark) {
+  const LineScan got = ScanLine(text, stop_a, stop_b, mark);
+  const LineScan want = Plainly(text, stop_a, stop_b, mark);
+  EXPECT_EQ(got.stop, want.stop) << text.size() << ": " << text;
+  EXPECT_EQ(got.first_mark, want.first_mark) << text.size() << ": " << text;
+  EXPECT_EQ(got.second_mark, want.second_mark) << text.size() << ": " << text;
+}
+
+// Every length around the 16-byte steps, with the stop and the marks at the
+// start, in the middle, at the end, and just before and after each step.
+TEST(ByteScanTest, FindsTheStopAndTheFirstTwoMarksAtEveryLength) {
+  for (std::size_t n = 0; n <= 50; ++n) {
+    for (std::size_t a : {std::size_t{0}, n / 3, std::size_t{15}, std::size_t{16}, n - 1}) {
+      for (std::size_t b : {std::size_t{1}, n / 2, std::size_t{17}, std::size_t{31}, n - 2}) {
+        for (std::size_t stop : {std::size_t{2}, n - 1, std::size_t{32}, std::size_t{100}}) {
+          std::string text(n, 'x');
+          if (a < n) text[a] = '\t';
+          if (b < n) text[b] = '\t';
+          if (n > 5) text[n - 5] = '\t';
+          if (stop < n) text[stop] = stop % 2 == 0 ? '\r' : '\n';
+          ExpectSame(text, '\r', '\n', '\t');
+          ExpectSame(text, '\r', '\r', '\t');
+        }
+      }
+    }
+  }
+}
+
+// High bytes (code page 437 letters) are bytes like any other.
+TEST(ByteScanTest, HighBytesAreFoundAndNotMistaken) {
+  const std::string text = "\x84\x94\x81 \xE1\xFF\x80 and more than sixteen \x1A bytes \xE1";
+  const LineScan s = ScanLine(text, '\x1A', '\x1A', '\xE1');
+  EXPECT_EQ(s.stop, 30u);
+  EXPECT_EQ(s.first_mark, 4u);
+  EXPECT_EQ(s.second_mark, LineScan::kNone);
+}
+
+}  // namespace
+}  // namespace kiv
