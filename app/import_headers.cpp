@@ -176,8 +176,15 @@ LineKind TakeLine(std::string_view line, ImportHeaders& headers, std::optional<s
       break;
     }
     case Key::kKiv:
-      headers.kiv_format = true;
-      return LineKind::kLast;
+      // Only the line export writes ends the block; any other value would
+      // let a hand-made line swallow the card after it unseen.
+      if (line == kKivLine) {
+        headers.kiv_format = true;
+        return LineKind::kLast;
+      }
+      why = QuotedFromFile(value) +
+            " ist nicht KIVs Spaltenfolge (Frage, Antwort, Bemerkung, Stapel)";
+      break;
   }
   if (why) headers.lines.pop_back();
   return LineKind::kHeader;

@@ -47,11 +47,12 @@ TEST(ImportHeadersTest, TheLeadingKnownKeyLinesAreHeadersAndNothingElse) {
        2,
        {"#kiv:Frage\tAntwort\tBemerkung\tStapel"},
        {}},
+      // Any other value of KIV's key is refused and ends nothing.
       {"#separator:tab\n#kiv:x\n#columns:Front\tBack\n",
-       "#columns:Front\tBack\n",
-       3,
-       {"#separator:tab", "#kiv:x"},
-       {}},
+       "",
+       4,
+       {"#separator:tab", "#columns:Front\tBack"},
+       {2}},
       // Without KIV's line, a first card that looks like a header is one.
       {"#columns:Front\tBack\n", "", 2, {"#columns:Front\tBack"}, {}},
       // The file ends inside the block, without a line end.
