@@ -527,8 +527,11 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   for (std::size_t kind = 0; kind < kRefusalKinds; ++kind) {
     if (refused[kind] == 0) continue;
     refusals += refused[kind];
-    reasons += (reasons.empty() ? "" : ", ") + std::to_string(refused[kind]) + " " +
-               std::string(RefusalName(static_cast<Refusal>(kind)));
+    // The reason, then how many lines it refused: the names are reasons, not
+    // things to be counted.
+    reasons += (reasons.empty() ? "" : ", ") +
+               std::string(RefusalName(static_cast<Refusal>(kind))) + " (" +
+               std::to_string(refused[kind]) + ")";
   }
   const std::string per_stack = PerStack(added);
   out << "kiv: " << (request.dry_run ? "Probelauf, nichts geschrieben: " : "")

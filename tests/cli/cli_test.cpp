@@ -487,7 +487,7 @@ TEST(CliTest, ADictionaryFileRefusesOnlyLinesWithCharactersThatHaveNoForm) {
     EXPECT_EQ(lines[i], "kiv: woerter.txt:" + std::to_string(refused[i]) +
                             ": „🙂“ (U+1F642) hat keine Form in Codepage 437.");
   EXPECT_EQ(Lines(r.out)[0], "kiv: 1950 Karten importiert (Stapel 0: 1950), 50 Zeilen abgewiesen.");
-  EXPECT_EQ(Lines(r.out)[2], "kiv: Abgewiesen: 50 Zeichen ohne Form in Codepage 437.");
+  EXPECT_EQ(Lines(r.out)[2], "kiv: Abgewiesen: Zeichen ohne Form in Codepage 437 (50).");
 }
 
 std::string Utf16(std::u16string_view text, bool big_endian) {
