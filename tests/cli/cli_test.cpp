@@ -18,6 +18,7 @@
 #include "platform/file_replacement.h"
 #include "platform/text_file.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/utf16.h"
 
 namespace kiv {
 namespace {
@@ -490,16 +491,7 @@ TEST(CliTest, ADictionaryFileRefusesOnlyLinesWithCharactersThatHaveNoForm) {
   EXPECT_EQ(Lines(r.out)[2], "kiv: Abgewiesen: Zeichen ohne Form in Codepage 437 (50).");
 }
 
-std::string Utf16(std::u16string_view text, bool big_endian) {
-  std::string bytes;
-  for (const char16_t c : text) {
-    const char high = static_cast<char>(c >> 8);
-    const char low = static_cast<char>(c & 0xFF);
-    bytes += big_endian ? high : low;
-    bytes += big_endian ? low : high;
-  }
-  return bytes;
-}
+using test::Utf16;
 
 TEST(CliTest, ImportReadsEachEncodingSeparatorAndStandardInput) {
   struct Case {

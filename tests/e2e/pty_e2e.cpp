@@ -16,12 +16,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "tests/terminal/sgr.h"
 #include "tests/terminal/vterm_emulator.h"
 
 namespace kiv {
@@ -114,23 +114,7 @@ class PtyRun {
   test::VtermEmulator screen_{25, 80};
 };
 
-// The parameters of every SGR sequence, in order, one list per sequence.
-std::vector<std::vector<int>> Sgrs(const std::string& bytes) {
-  std::vector<std::vector<int>> sgrs;
-  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos;
-       i = bytes.find("\x1b[", i + 1)) {
-    std::size_t end = i + 2;
-    while (end < bytes.size() && (bytes[end] == ';' || (bytes[end] >= '0' && bytes[end] <= '9')))
-      ++end;
-    if (end == bytes.size() || bytes[end] != 'm') continue;
-    std::vector<int> parameters;
-    std::stringstream list(bytes.substr(i + 2, end - i - 2));
-    for (std::string p; std::getline(list, p, ';');)
-      parameters.push_back(p.empty() ? 0 : std::stoi(p));
-    sgrs.push_back(parameters);
-  }
-  return sgrs;
-}
+using test::Sgrs;
 
 // Whether an SGR sets a colour of the terminal's own palette (30-37, 40-47,
 // 90-97, 100-107), as opposed to a fixed or direct one (38 and 48 with

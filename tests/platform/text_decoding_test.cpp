@@ -4,19 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/utf16.h"
+
 namespace kiv {
 namespace {
 
-std::string Utf16(std::u16string_view text, bool big_endian) {
-  std::string bytes;
-  for (const char16_t c : text) {
-    const char high = static_cast<char>(c >> 8);
-    const char low = static_cast<char>(c & 0xFF);
-    bytes += big_endian ? high : low;
-    bytes += big_endian ? low : high;
-  }
-  return bytes;
-}
+using test::Utf16;
 
 struct Case {
   std::string bytes;

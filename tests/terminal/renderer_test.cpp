@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/terminal_profile.h"
+#include "sgr.h"
 #include "tui/text_window.h"
 #include "tui/toolkit.h"
 #include "vterm_emulator.h"
@@ -237,22 +237,6 @@ TEST(RendererTest, EveryTerminalTypeShowsTheSameCellsAndColours) {
   }
 }
 
-// The parameters of every SGR sequence in the bytes.
-std::vector<int> SgrParameters(const std::string& bytes) {
-  std::vector<int> parameters;
-  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos;
-       i = bytes.find("\x1b[", i + 1)) {
-    std::size_t end = i + 2;
-    while (end < bytes.size() && (bytes[end] == ';' || (bytes[end] >= '0' && bytes[end] <= '9')))
-      ++end;
-    if (end == bytes.size() || bytes[end] != 'm') continue;
-    std::stringstream list(bytes.substr(i + 2, end - i - 2));
-    for (std::string p; std::getline(list, p, ';');)
-      parameters.push_back(p.empty() ? 0 : std::stoi(p));
-  }
-  return parameters;
-}
-
 TEST(RendererTest, WithoutColourTheAccentsThatCarryMeaningStandOut) {
   const Windows windows;
   const Colours colours;
@@ -277,9 +261,11 @@ TEST(RendererTest, WithoutColourTheAccentsThatCarryMeaningStandOut) {
   const std::string bytes = renderer.Render(image);
   vt.Feed(bytes);
   ExpectShows(vt, image, ColourMode::kNone, "program's colours");
-  for (const int p : SgrParameters(bytes)) {
-    EXPECT_TRUE(p == 0 || p == 1 || p == 4 || p == 7 || p == 22 || p == 24 || p == 27)
-        << "SGR " << p << " in " << testing::PrintToString(bytes);
+  for (const std::vector<int>& sgr : test::Sgrs(bytes)) {
+    for (const int p : sgr) {
+      EXPECT_TRUE(p == 0 || p == 1 || p == 4 || p == 7 || p == 22 || p == 24 || p == 27)
+          << "SGR " << p << " in " << testing::PrintToString(bytes);
+    }
   }
   const Shown plain;
   EXPECT_EQ(ShownAt(vt, 5, 2), plain);  // the card's own text
