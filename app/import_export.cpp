@@ -495,8 +495,8 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
       ++added[card.stack];
     }
   };
-  CardSource source{cards, block.next_line, format, request.settings, &block.headers, pairing,
-                    ImportThreads()};
+  CardSource source{cards,          block.next_line, format,         request.settings,
+                    &block.headers, pairing,         ImportThreads()};
   MakeCards(source, conversions, [&](const MadeStretch& made) {
     for (const RefusedRecord& line : made.refused) {
       err << "kiv: " << file << ":" << line.line << ": " << line.refusal.why << ".\n";
