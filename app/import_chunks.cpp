@@ -203,4 +203,60 @@ void MakeCards(const CardSource& source, ConversionCounts& conversions,
   }
 }
 
+namespace {
+
+// How far ahead of the cards and texts cut the pages are kept ready, and
+// the part one thread makes ready at a time.
+constexpr std::size_t kCardsAhead = 128 * 1024;
+constexpr std::size_t kTextsAhead = std::size_t{8} << 20;
+constexpr std::size_t kPart = 256 * 1024;
+
+}  // namespace
+
+PagesAhead::PagesAhead(Prepare prepare, unsigned threads) : prepare_(std::move(prepare)) {
+  threads_.reserve(threads);
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+PagesAhead::~PagesAhead() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  asked_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void PagesAhead::Ask(std::uint8_t* at, std::size_t size, std::uint8_t*& ready) {
+  if (threads_.empty()) return;
+  std::uint8_t* const end = at + size;
+  {
+    const std::lock_guard lock(mutex_);
+    for (std::uint8_t* from = std::max(at, ready); from < end; from += kPart)
+      parts_.emplace_back(from, std::min(kPart, static_cast<std::size_t>(end - from)));
+  }
+  ready = std::max(ready, end);
+  asked_.notify_all();
+}
+
+void PagesAhead::KeepAhead(const CardMemory& memory) {
+  const CardMemory::Upcoming next = memory.Ahead(kCardsAhead, kTextsAhead);
+  Ask(next.cards, next.card_bytes, cards_ready_);
+  Ask(next.texts, next.text_bytes, texts_ready_);
+}
+
+void PagesAhead::Work() {
+  for (;;) {
+    std::pair<std::uint8_t*, std::size_t> part;
+    {
+      std::unique_lock lock(mutex_);
+      asked_.wait(lock, [&] { return stop_ || !parts_.empty(); });
+      if (stop_) return;
+      part = parts_.front();
+      parts_.pop_front();
+    }
+    prepare_(part.first, part.second);
+  }
+}
+
 }  // namespace kiv

@@ -8,15 +8,21 @@
 // past its first line, that is found as the stretches are handed on, and
 // the stretch is read again from where that record really ended.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/import_headers.h"
 #include "app/import_text.h"
+#include "cards/card_memory.h"
 
 namespace kiv {
 
@@ -81,5 +87,37 @@ struct CardSource {
 // exhausted) comes out of this call once every thread has stopped.
 void MakeCards(const CardSource& source, ConversionCounts& conversions,
                const std::function<void(const MadeStretch&)>& take);
+
+// Threads that have pages ready ahead of the thread that writes them: the
+// first touch of a page costs the system several times what writing it
+// does, and these threads take that off the one that writes.
+class PagesAhead {
+ public:
+  // What makes pages ready: MemoryRegion::Prepare, PreparePages.
+  using Prepare = std::function<void(std::uint8_t* at, std::size_t size)>;
+  PagesAhead(Prepare prepare, unsigned threads);
+  ~PagesAhead();  // pages still asked for stay as they are
+  PagesAhead(const PagesAhead&) = delete;
+  PagesAhead& operator=(const PagesAhead&) = delete;
+
+  // Asks for the pages of [at, at + size) past `ready`, the end of what
+  // was asked for in that span before, and moves it on.
+  void Ask(std::uint8_t* at, std::size_t size, std::uint8_t*& ready);
+  // The pages a few megabytes past the cards and texts cut from `memory`
+  // so far, for the thread that adds cards to it, now and then.
+  void KeepAhead(const CardMemory& memory);
+
+ private:
+  void Work();
+
+  Prepare prepare_;
+  std::uint8_t* cards_ready_ = nullptr;  // KeepAhead's spans
+  std::uint8_t* texts_ready_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable asked_;
+  std::deque<std::pair<std::uint8_t*, std::size_t>> parts_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace kiv

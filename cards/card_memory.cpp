@@ -92,6 +92,12 @@ void CardMemory::GiveCard(Card* card) {
   Hide(card, sizeof(Card));
 }
 
+CardMemory::Upcoming CardMemory::Ahead(std::size_t cards, std::size_t text_bytes) const {
+  const auto left = [](const Run& run) { return static_cast<std::size_t>(run.end - run.next); };
+  return {cards_.next, std::min(cards * sizeof(Card), left(cards_)), texts_.next,
+          std::min(text_bytes, left(texts_))};
+}
+
 HeapText MakeHeapText(CardMemory& memory, std::string_view text) {
   if (text.empty()) return nullptr;
   const std::size_t n = std::min(text.size(), Text255::kCapacity);

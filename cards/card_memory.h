@@ -42,6 +42,20 @@ class CardMemory {
   void* TakeCard();
   void GiveCard(Card* card);
 
+  // Where the next `cards` cards and `text_bytes` bytes of texts will be
+  // cut (fewer are where blocks given back are taken again first), as far
+  // as the region reaches; for Prepare.
+  struct Upcoming {
+    std::uint8_t* cards;
+    std::size_t card_bytes;
+    std::uint8_t* texts;
+    std::size_t text_bytes;
+  };
+  Upcoming Ahead(std::size_t cards, std::size_t text_bytes) const;
+  // Has the pages of [at, at + size) ready now (MemoryRegion::Prepare);
+  // from another thread while this one takes blocks.
+  void Prepare(std::uint8_t* at, std::size_t size) const { region_.Prepare(at, size); }
+
  private:
   // The unused rest of the part of the region that blocks of one kind are
   // cut from; under the address sanitizer, up to `hidden` it counts as freed.

@@ -8,6 +8,12 @@
 
 namespace kiv {
 
+// Has the system provide the pages of [at, at + size), memory the process
+// holds, now rather than at their first touch: as a write would, but
+// leaving what they hold, so that one thread can make them ready ahead of
+// another that writes them. Nothing where the system cannot.
+void PreparePages(void* at, std::size_t size);
+
 class MemoryRegion {
  public:
   // Reserves size bytes, or where the system refuses that much, the largest
@@ -19,6 +25,9 @@ class MemoryRegion {
 
   std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
+
+  // PreparePages for the part of [at, at + size) in the region.
+  void Prepare(std::uint8_t* at, std::size_t size) const;
 
  private:
   std::uint8_t* data_ = nullptr;
