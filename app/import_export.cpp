@@ -543,6 +543,12 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
       take_batch(made, made.cards.data() + i, std::min(kBatch, made.cards.size() - i));
   });
   pages.reset();
+  // The input goes while the stacks are saved: the system takes a while to
+  // take back a large one's pages. (Nothing reads it from here on.)
+  const std::jthread release([gone = std::move(input), also = std::move(converted)]() mutable {
+    gone.reset();
+    also = std::string();
+  });
 
   // The seven stack files as one unit, as the trainer saves them: all of
   // them replaced, or none.
