@@ -16,6 +16,9 @@ namespace kiv {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// Room past the buffer for what RoomToWrite gives, so that every write but
+// the last is of kBufferSize bytes, whole pages.
+constexpr std::size_t kWriteRoom = 4096;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1A';
@@ -41,7 +44,7 @@ LineEnds LineEndsOf(std::string_view start) {
 }  // namespace
 
 struct TextFile::Impl {
-  explicit Impl(FileSystem& f) : fs(f), buffer(kBufferSize) {}
+  explicit Impl(FileSystem& f) : fs(f), buffer(kBufferSize + kWriteRoom) {}
 
   FileSystem& fs;
   std::vector<char> buffer;
@@ -230,6 +233,14 @@ struct TextFile::Impl {
     return write_error;
   }
 
+  // Writes the first kBufferSize bytes and moves what follows them to the
+  // start.
+  void FlushWhole() {
+    if (write_error == 0) write_error = fs.Write(handle, buffer.data(), kBufferSize);
+    std::memmove(buffer.data(), buffer.data() + kBufferSize, end - kBufferSize);
+    end -= kBufferSize;
+  }
+
   void Reset() {
     if (room != nullptr && data != nullptr) room->Finish(data + pos);
     room = nullptr;
@@ -355,13 +366,13 @@ int TextFile::Write(std::string_view text) {
   Impl& f = *impl_;
   if (!f.open || f.mode == OpenMode::kRead) return EBADF;
   while (!text.empty()) {
+    if (f.end >= kBufferSize) f.FlushWhole();
     if (f.write_error != 0) return f.write_error;
-    const std::size_t room = f.buffer.size() - f.end;
-    const std::size_t n = std::min(room, text.size());
+    const std::size_t n = std::min(kBufferSize - f.end, text.size());
     std::memcpy(f.buffer.data() + f.end, text.data(), n);
     f.end += n;
     text.remove_prefix(n);
-    if (f.end == f.buffer.size()) f.Flush();
+    if (f.end == kBufferSize) f.Flush();
   }
   return f.write_error;
 }
@@ -369,7 +380,8 @@ int TextFile::Write(std::string_view text) {
 char* TextFile::RoomToWrite(std::size_t size) {
   Impl& f = *impl_;
   if (!f.open || f.mode == OpenMode::kRead) return nullptr;
-  if (f.buffer.size() - f.end < size) f.Flush();
+  if (size > kWriteRoom) return nullptr;
+  if (f.end >= kBufferSize) f.FlushWhole();
   return f.write_error != 0 ? nullptr : f.buffer.data() + f.end;
 }
 

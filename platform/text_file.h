@@ -100,7 +100,7 @@ class TextFile {
   // Writing: room for `size` bytes (at most 4096) right after the text
   // waiting to be written, for the caller to fill and then add with
   // Wrote(n), n up to size: no copy on the way. Nothing (nullptr) after a
-  // write error, which Write and Close give.
+  // write error, which Write and Close give, and for more than 4096.
   char* RoomToWrite(std::size_t size);
   void Wrote(std::size_t n);
   int WriteLine(std::string_view text);  // text, CR LF
