@@ -205,10 +205,7 @@ void MakeCards(const CardSource& source, ConversionCounts& conversions,
 
 namespace {
 
-// How far ahead of the cards and texts cut the pages are kept ready, and
-// the part one thread makes ready at a time.
-constexpr std::size_t kCardsAhead = 128 * 1024;
-constexpr std::size_t kTextsAhead = std::size_t{8} << 20;
+// The part one thread makes ready at a time.
 constexpr std::size_t kPart = 256 * 1024;
 
 }  // namespace
@@ -237,12 +234,6 @@ void PagesAhead::Ask(std::uint8_t* at, std::size_t size, std::uint8_t*& ready) {
   }
   ready = std::max(ready, end);
   asked_.notify_all();
-}
-
-void PagesAhead::KeepAhead(const CardMemory& memory) {
-  const CardMemory::Upcoming next = memory.Ahead(kCardsAhead, kTextsAhead);
-  Ask(next.cards, next.card_bytes, cards_ready_);
-  Ask(next.texts, next.text_bytes, texts_ready_);
 }
 
 void PagesAhead::Work() {

@@ -22,7 +22,6 @@
 
 #include "app/import_headers.h"
 #include "app/import_text.h"
-#include "cards/card_memory.h"
 
 namespace kiv {
 
@@ -93,7 +92,7 @@ void MakeCards(const CardSource& source, ConversionCounts& conversions,
 // does, and these threads take that off the one that writes.
 class PagesAhead {
  public:
-  // What makes pages ready: MemoryRegion::Prepare, PreparePages.
+  // What makes pages ready: MemoryRegion::Prepare.
   using Prepare = std::function<void(std::uint8_t* at, std::size_t size)>;
   PagesAhead(Prepare prepare, unsigned threads);
   ~PagesAhead();  // pages still asked for stay as they are
@@ -103,16 +102,11 @@ class PagesAhead {
   // Asks for the pages of [at, at + size) past `ready`, the end of what
   // was asked for in that span before, and moves it on.
   void Ask(std::uint8_t* at, std::size_t size, std::uint8_t*& ready);
-  // The pages a few megabytes past the cards and texts cut from `memory`
-  // so far, for the thread that adds cards to it, now and then.
-  void KeepAhead(const CardMemory& memory);
 
  private:
   void Work();
 
   Prepare prepare_;
-  std::uint8_t* cards_ready_ = nullptr;  // KeepAhead's spans
-  std::uint8_t* texts_ready_ = nullptr;
   std::mutex mutex_;
   std::condition_variable asked_;
   std::deque<std::pair<std::uint8_t*, std::size_t>> parts_;

@@ -46,7 +46,7 @@ constexpr std::size_t kConversionsShown = 10;
 constexpr std::size_t kLongestHeaderShown = 80;  // characters
 
 // The threads that make pages ready ahead of the input read and of the
-// cards added (PagesAhead), for an input of more bytes than kManyCards.
+// cards added, for an input of more bytes than kManyCards.
 constexpr unsigned kPageThreads = 2;
 constexpr std::size_t kManyCards = std::size_t{4} << 20;
 
@@ -527,14 +527,10 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   };
   CardSource source{cards,          block.next_line, format,         request.settings,
                     &block.headers, pairing,         ImportThreads()};
-  std::optional<PagesAhead> pages;
-  // Only a file of many cards: threads cost more than the pages of a few.
-  if (cards.size() > kManyCards)
-    pages.emplace(
-        [&memory = *index.memory](std::uint8_t* at, std::size_t size) { memory.Prepare(at, size); },
-        kPageThreads);
+  // The card memory's pages come ahead of the cards added (CardMemory):
+  // for many cards, the first touch of their pages is most of the work.
+  index.memory->FillAhead(cards.size() > kManyCards);
   MakeCards(source, conversions, [&](const MadeStretch& made) {
-    if (pages) pages->KeepAhead(*index.memory);
     for (const RefusedRecord& line : made.refused) {
       err << "kiv: " << file << ":" << line.line << ": " << line.refusal.why << ".\n";
       ++refused[static_cast<std::size_t>(line.refusal.kind)];
@@ -542,7 +538,7 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
     for (std::size_t i = 0; i < made.cards.size(); i += kBatch)
       take_batch(made, made.cards.data() + i, std::min(kBatch, made.cards.size() - i));
   });
-  pages.reset();
+  index.memory->FillAhead(false);
   // The input goes while the stacks are saved: the system takes a while to
   // take back a large one's pages. (Nothing reads it from here on.)
   const std::jthread release([gone = std::move(input), also = std::move(converted)]() mutable {

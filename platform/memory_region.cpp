@@ -3,8 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <new>
 
 namespace kiv {
@@ -23,19 +21,18 @@ MemoryRegion::MemoryRegion(std::size_t size, std::size_t min_size) {
   throw std::bad_alloc();
 }
 
-void PreparePages(void* at, std::size_t size) {
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(at) + size;
-  if (size == 0) return;
-  // Fails harmlessly before Linux 5.14: the pages then come at first touch.
-  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-}
-
 void MemoryRegion::Prepare(std::uint8_t* at, std::size_t size) const {
-  std::uint8_t* const begin = std::max(at, data_);
-  std::uint8_t* const end = std::min(at + size, data_ + size_);
-  if (begin < end) PreparePages(begin, static_cast<std::size_t>(end - begin));
+#ifdef MADV_POPULATE_WRITE
+  // madvise takes whole pages, from a page's start.
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = reinterpret_cast<std::uintptr_t>(at) / page * page;
+  const auto to = reinterpret_cast<std::uintptr_t>(at) + size;
+  // An error only means that the pages come when touched instead.
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)at;
+  (void)size;
+#endif
 }
 
 MemoryRegion::~MemoryRegion() {

@@ -8,12 +8,6 @@
 
 namespace kiv {
 
-// Has the system provide the pages of [at, at + size), memory the process
-// holds, now rather than at their first touch: as a write would, but
-// leaving what they hold, so that one thread can make them ready ahead of
-// another that writes them. Nothing where the system cannot.
-void PreparePages(void* at, std::size_t size);
-
 class MemoryRegion {
  public:
   // Reserves size bytes, or where the system refuses that much, the largest
@@ -24,10 +18,12 @@ class MemoryRegion {
   MemoryRegion& operator=(const MemoryRegion&) = delete;
 
   std::uint8_t* data() const { return data_; }
-  std::size_t size() const { return size_; }
-
-  // PreparePages for the part of [at, at + size) in the region.
+  // Has the system provide the pages of the size bytes from `at` (within
+  // the region) now, as writing to each would, without changing a byte of
+  // them; where it cannot, they still come when first touched. Safe beside
+  // another thread that writes there.
   void Prepare(std::uint8_t* at, std::size_t size) const;
+  std::size_t size() const { return size_; }
 
  private:
   std::uint8_t* data_ = nullptr;
