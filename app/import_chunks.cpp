@@ -38,7 +38,7 @@ struct Reader {
 // first taken to begin at `begin`; its line numbers count from 0 there.
 void ReadStretch(Reader& reader, std::size_t begin, std::size_t end, MadeStretch& made) {
   const CardSource& source = reader.source;
-  made.texts.clear();
+  made.texts.assign(1, '\n');
   made.cards.clear();
   made.refused.clear();
   made.begin = begin;

@@ -27,7 +27,8 @@ namespace kiv {
 
 // A card made from a record: its texts in the stretch's `texts`, the
 // answer one byte after the question and the remark one byte after the
-// answer, as a card line has them.
+// answer, as a card line has them, and a byte before the question that
+// belongs to no other text (CardMemory's PlaceHeapTexts takes them so).
 struct MadeCard {
   std::uint32_t at = 0;
   std::uint8_t question = 0;  // the texts' lengths
@@ -44,7 +45,7 @@ struct RefusedRecord {
 
 // The cards and refused lines of one stretch, in the order of its lines.
 struct MadeStretch {
-  std::string texts;
+  std::string texts;  // a byte first, then each card's texts
   std::vector<MadeCard> cards;
   std::vector<RefusedRecord> refused;
   ConversionCounts conversions;  // of the cards made

@@ -535,8 +535,25 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
       err << "kiv: " << file << ":" << line.line << ": " << line.refusal.why << ".\n";
       ++refused[static_cast<std::size_t>(line.refusal.kind)];
     }
-    for (std::size_t i = 0; i < made.cards.size(); i += kBatch)
-      take_batch(made, made.cards.data() + i, std::min(kBatch, made.cards.size() - i));
+    if (pairing) {
+      for (std::size_t i = 0; i < made.cards.size(); i += kBatch)
+        take_batch(made, made.cards.data() + i, std::min(kBatch, made.cards.size() - i));
+      return;
+    }
+    // Every card is added: the stretch's texts go into the card memory in
+    // one copy, each card's texts becoming blocks where they lie there.
+    if (made.cards.empty()) return;
+    const std::size_t size = made.texts.size();
+    const char* const at = reinterpret_cast<const char*>(
+        std::memcpy(index.memory->TakeTexts(size), made.texts.data(), size));
+    const auto there = [&](std::string_view part) {
+      return std::string_view(at + (part.data() - made.texts.data()), part.size());
+    };
+    for (const MadeCard& card : made.cards) {
+      PlaceCard(*index.stacks[card.stack], there(made.Question(card)), there(made.Answer(card)),
+                there(made.Remark(card)));
+      ++added[card.stack];
+    }
   });
   index.memory->FillAhead(false);
   // The input goes while the stacks are saved: the system takes a while to
