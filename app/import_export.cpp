@@ -7,13 +7,14 @@
 #include <memory>
 #include <ostream>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/import_chunks.h"
 #include "app/import_headers.h"
 #include "app/import_text.h"
-#include "app/record_reader.h"
 #include "cards/card_line.h"
 #include "cards/index_files.h"
 #include "cards/index_save.h"
@@ -223,13 +224,11 @@ class IndexQuestions {
     }
   }
 
-  // The hash of a question to pair, its slot asked for ahead (0 for an
-  // empty index, which pairs nothing).
-  std::size_t Ask(std::string_view question) {
-    if (entries_.empty()) return 0;
-    const std::size_t hash = Hash(question);
-    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-    return hash;
+  // True for an index without cards, which pairs nothing.
+  bool empty() const { return entries_.empty(); }
+  // The slot of a question to pair (of that QuestionHash), asked for ahead.
+  void Ask(std::size_t hash) const {
+    if (!entries_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
   // Then, once the slot has come, the card it names, and then that card's
   // question: each step for a batch of questions before the next.
@@ -272,9 +271,7 @@ class IndexQuestions {
     std::uint32_t paired = kNone;  // first of a question: the next one to pair
   };
 
-  static std::size_t Hash(std::string_view question) {
-    return std::hash<std::string_view>()(question);
-  }
+  static std::size_t Hash(std::string_view question) { return QuestionHash(question); }
   static std::uint32_t Tag(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
   static std::uint64_t Slot(std::size_t hash, std::uint32_t entry) {
     return std::uint64_t{Tag(hash)} << 32 | entry;
@@ -296,6 +293,12 @@ class IndexQuestions {
   std::vector<Entry> entries_;
   std::vector<std::uint64_t> slots_;
 };
+
+// The threads that make the cards of a large file: one a core, up to a
+// few, which is as many as keep the one that adds the cards busy.
+unsigned ImportThreads() {
+  return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+}
 
 std::string PerStack(const std::array<Count, kStackCount>& counts) {
   std::string per_stack;
@@ -459,52 +462,49 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
 
   std::optional<IndexQuestions> questions;
   if (request.duplicates != DuplicateRule::kAdd) questions.emplace(index);
+  const bool pairing = questions && !questions->empty();
   std::array<Count, kStackCount> added{};
   std::array<Count, kStackCount> updated{};
   Count skipped = 0;
-  CardMaker maker(format, request.settings, block.headers);
-  RecordReader reader(cards, format.separator, format.quoting, block.next_line);
-  // The cards made are taken in batches, so that the table is asked for
-  // all of a batch's questions before the first is paired.
+  ConversionCounts conversions;
+  // The cards of a stretch are taken in batches, so that the table is asked
+  // for all of a batch's questions before the first is paired.
   constexpr std::size_t kBatch = 32;
-  std::vector<ImportedCard> batch(kBatch);
-  std::array<std::size_t, kBatch> hashes{};
-  std::size_t batched = 0;
-  const auto take_batch = [&] {
-    if (questions) {
-      for (std::size_t i = 0; i < batched; ++i) hashes[i] = questions->Ask(batch[i].question);
-      for (std::size_t i = 0; i < batched; ++i) questions->AskFurther(hashes[i], false);
-      for (std::size_t i = 0; i < batched; ++i) questions->AskFurther(hashes[i], true);
+  const auto take_batch = [&](const MadeStretch& made, const MadeCard* batch, std::size_t size) {
+    if (pairing) {
+      for (std::size_t i = 0; i < size; ++i) questions->Ask(batch[i].hash);
+      for (std::size_t i = 0; i < size; ++i) questions->AskFurther(batch[i].hash, false);
+      for (std::size_t i = 0; i < size; ++i) questions->AskFurther(batch[i].hash, true);
     }
-    for (std::size_t i = 0; i < batched; ++i) {
-      const ImportedCard& card = batch[i];
+    for (std::size_t i = 0; i < size; ++i) {
+      const MadeCard& card = batch[i];
+      const std::string_view question = made.Question(card);
       if (const IndexQuestions::Held same =
-              questions ? questions->Pair(card.question, hashes[i]) : IndexQuestions::Held();
+              pairing ? questions->Pair(question, card.hash) : IndexQuestions::Held();
           same.card != nullptr) {
         if (request.duplicates == DuplicateRule::kSkip) {
           ++skipped;
           continue;
         }
-        ReplaceHeapText(*index.memory, same.card->answer, card.answer);
-        ReplaceHeapText(*index.memory, same.card->remark, card.remark);
+        ReplaceHeapText(*index.memory, same.card->answer, made.Answer(card));
+        ReplaceHeapText(*index.memory, same.card->remark, made.Remark(card));
         ++updated[same.stack];
         continue;
       }
-      MakeCard(*index.stacks[card.stack], card.question, card.answer, card.remark);
+      MakeCard(*index.stacks[card.stack], question, made.Answer(card), made.Remark(card));
       ++added[card.stack];
     }
-    batched = 0;
   };
-  for (Record record; reader.Next(record);) {
-    if (record.raw.empty()) continue;
-    if (const std::optional<RefusedLine> refusal = maker.Make(record, batch[batched])) {
-      err << "kiv: " << file << ":" << record.line << ": " << refusal->why << ".\n";
-      ++refused[static_cast<std::size_t>(refusal->kind)];
-      continue;
+  CardSource source{cards,          block.next_line, format,         request.settings,
+                    &block.headers, pairing,         ImportThreads()};
+  MakeCards(source, conversions, [&](const MadeStretch& made) {
+    for (const RefusedRecord& line : made.refused) {
+      err << "kiv: " << file << ":" << line.line << ": " << line.refusal.why << ".\n";
+      ++refused[static_cast<std::size_t>(line.refusal.kind)];
     }
-    if (++batched == kBatch) take_batch();
-  }
-  take_batch();
+    for (std::size_t i = 0; i < made.cards.size(); i += kBatch)
+      take_batch(made, made.cards.data() + i, std::min(kBatch, made.cards.size() - i));
+  });
 
   // The seven stack files as one unit, as the trainer saves them: all of
   // them replaced, or none.
@@ -548,9 +548,10 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
     }
     out << ".\n";
   }
-  if (!maker.conversions().empty())
-    out << "kiv: Umgewandelt: " << ConversionList(maker.conversions(), maker.transliterator())
-        << ".\n";
+  if (!conversions.empty()) {
+    Cp437Transliterator forms;
+    out << "kiv: Umgewandelt: " << ConversionList(conversions, forms) << ".\n";
+  }
   if (refusals > 0) out << "kiv: Abgewiesen: " << reasons << ".\n";
   out << "kiv: Gelesen: " << FormatLine(format, block, decoded) << ".\n";
   return refusals == 0 ? kAllDone : kSomeRefused;

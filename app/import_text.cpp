@@ -158,6 +158,11 @@ CardMaker::CardMaker(const ImportFormat& format, const ImportSettings& settings,
   }
 }
 
+ConversionCounts CardMaker::TakeConversions() {
+  recent_counts_ = {};
+  return std::exchange(conversions_, {});
+}
+
 std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& card) {
   if (record.unclosed)
     return RefusedLine{Refusal::kUnclosedQuote,

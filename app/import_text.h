@@ -98,6 +98,8 @@ class CardMaker {
   std::optional<RefusedLine> Make(const Record& record, ImportedCard& card);
   // The conversions of the cards made so far.
   const ConversionCounts& conversions() const { return conversions_; }
+  // The same, handed over: counting starts anew.
+  ConversionCounts TakeConversions();
   // The forms it converts by, for the summary.
   Cp437Transliterator& transliterator() { return transliterator_; }
 

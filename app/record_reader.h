@@ -37,6 +37,9 @@ class RecordReader {
   // The next record; false at the end of the text. The record's storage is
   // reused from call to call.
   bool Next(Record& record);
+  // Where the next record begins in the text, and its line number.
+  std::size_t position() const { return pos_; }
+  std::size_t line() const { return line_; }
 
  private:
   // Splits the unquoted line from pos_ to `end` into `record`.

@@ -87,4 +87,43 @@ inline LineScan ScanLine(std::string_view text, char stop_a, char stop_b, char m
   return s;
 }
 
+// True when the text holds neither stop byte and its first two marks stand
+// at first and second (first < second < text.size()): ScanLine's answer
+// checked in one pass without a branch per piece, for a line known to be
+// split there, as a saved card line is.
+inline bool LineSplitsAt(std::string_view text, char stop_a, char stop_b, char mark,
+                         std::size_t first, std::size_t second) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+#ifdef __SSE2__
+  if (n >= 16) {
+    const __m128i va = _mm_set1_epi8(stop_a);
+    const __m128i vb = _mm_set1_epi8(stop_b);
+    const __m128i vm = _mm_set1_epi8(mark);
+    std::uint32_t bad = 0;
+    // A piece of sixteen bytes from `at`: any stop, and any mark before
+    // `second` but the one at `first`. A piece that overlaps the one before
+    // looks at some bytes twice, which changes nothing.
+    const auto piece = [&](std::size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const auto stops = static_cast<std::uint32_t>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+      const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vm)));
+      const std::size_t to_first = first - at;  // wraps when first < at
+      const std::size_t to_second = second - at;
+      const std::uint32_t at_first = to_first < 16 ? 1u << to_first : 0;
+      const std::uint32_t before_second =
+          second <= at ? 0 : (to_second >= 16 ? 0xFFFFu : (1u << to_second) - 1);
+      bad |= stops | (marks & before_second & ~at_first);
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) piece(i);
+    if (i < n) piece(n - 16);
+    return bad == 0;
+  }
+#endif
+  const LineScan s = ScanLine(text, stop_a, stop_b, mark);
+  return s.stop == LineScan::kNone && s.first_mark == first && s.second_mark == second;
+}
+
 }  // namespace kiv

@@ -21,6 +21,14 @@ Card* MakeCard(Stack& stack, std::string_view question, std::string_view answer,
   return card;
 }
 
+Card* PlaceCard(Stack& stack, std::string_view question, std::string_view answer,
+                std::string_view remark) {
+  Card* card = new (stack.memory->TakeCard()) Card;
+  PlaceHeapTexts(question, answer, remark, *card);
+  InsertCard(stack, card);
+  return card;
+}
+
 void InsertCard(Stack& stack, Card* card) {
   if (stack.current == nullptr) {
     card->prev = card;

@@ -69,6 +69,10 @@ std::unique_ptr<Stack> MakeStack(std::uint8_t number);
 // The new card, inserted after the current one and made current.
 Card* MakeCard(Stack& stack, std::string_view question, std::string_view answer,
                std::string_view remark);
+// The same with texts that lie in the stack's memory already, as
+// PlaceHeapTexts takes them.
+Card* PlaceCard(Stack& stack, std::string_view question, std::string_view answer,
+                std::string_view remark);
 void InsertCard(Stack& stack, Card* card);
 // Moves the current mark on and gives the new current card; none when empty.
 Card* NextCard(Stack& stack);

@@ -106,10 +106,15 @@ std::optional<std::size_t> JoinCardLine(std::string_view question, std::string_v
   // Every card passes through here when it is saved, so the line is checked
   // as it stands, in one pass: no CR or Ctrl-Z, and split where it was
   // joined (no TAB in the question or the answer).
-  const LineScan scan = ScanLine({out.data(), n}, kCr, kCtrlZ, kTab);
+  const std::string_view line(out.data(), n);
+  if (tabs == 2) {
+    if (!LineSplitsAt(line, kCr, kCtrlZ, kTab, question.size(), answer_end)) return std::nullopt;
+    return n;
+  }
+  const LineScan scan = ScanLine(line, kCr, kCtrlZ, kTab);
   const std::size_t none = LineScan::kNone;
-  if (scan.stop != none || scan.first_mark != (tabs >= 1 ? question.size() : none) ||
-      scan.second_mark != (tabs == 2 ? answer_end : none)) {
+  if (scan.stop != none || scan.first_mark != (tabs == 1 ? question.size() : none) ||
+      scan.second_mark != none) {
     return std::nullopt;
   }
   return n;

@@ -3,7 +3,10 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "base/text255.h"
 
@@ -23,6 +26,9 @@ constexpr std::size_t kSmallestRegion = std::size_t{64} << 20;
 // in one of four, against a steady 165-185 ms with small pages.
 // How far ahead of the blocks cut the sanitizer is told the rest is freed.
 constexpr std::size_t kHideAhead = 64 * 1024;
+// How far ahead of the blocks cut the pages are asked for while filling
+// ahead; more is asked for once half of it is used.
+constexpr std::size_t kFillAhead = std::size_t{1} << 20;
 
 static_assert(sizeof(Card) == 20 && alignof(Card) == 4);
 
@@ -40,6 +46,50 @@ void Show(void* block, std::size_t size) {
 
 }  // namespace
 
+// The thread that provides pages ahead: it is asked for ranges of the
+// region, and provides each once, in the order asked.
+struct CardMemory::Filler {
+  explicit Filler(const MemoryRegion& r) : region(r), thread([this] { Provide(); }) {}
+  ~Filler() {
+    {
+      const std::lock_guard<std::mutex> hold(mutex);
+      stop = true;
+    }
+    wake.notify_one();
+    thread.join();
+  }
+  Filler(const Filler&) = delete;
+  Filler& operator=(const Filler&) = delete;
+
+  void Ask(std::uint8_t* from, std::uint8_t* to) {
+    {
+      const std::lock_guard<std::mutex> hold(mutex);
+      asked.push_back({from, to});
+    }
+    wake.notify_one();
+  }
+
+  void Provide() {
+    std::unique_lock<std::mutex> hold(mutex);
+    for (;;) {
+      wake.wait(hold, [this] { return stop || !asked.empty(); });
+      if (stop) return;
+      const auto [from, to] = asked.front();
+      asked.erase(asked.begin());
+      hold.unlock();
+      region.Prepare(from, static_cast<std::size_t>(to - from));
+      hold.lock();
+    }
+  }
+
+  const MemoryRegion& region;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+  std::vector<std::pair<std::uint8_t*, std::uint8_t*>> asked;
+  std::thread thread;  // last: it starts once the rest is there
+};
+
 CardMemory::CardMemory() : region_(kRegion, kSmallestRegion) {
   const std::size_t card_part = region_.size() / 4;
   std::uint8_t* const base = region_.data();
@@ -47,8 +97,31 @@ CardMemory::CardMemory() : region_(kRegion, kSmallestRegion) {
   texts_ = {base + card_part, base + region_.size(), base + card_part};
 }
 
+CardMemory::~CardMemory() = default;
+
+void CardMemory::FillAhead(bool on) {
+  if (!on) {
+    filler_.reset();
+    return;
+  }
+  if (filler_ != nullptr) return;
+  filler_ = std::make_unique<Filler>(region_);
+  for (Run* run : {&cards_, &texts_}) run->asked = run->ask_at = run->next;
+}
+
+// Asks for the pages not asked for yet up to kFillAhead past the next block.
+void CardMemory::AskAhead(Run& run) {
+  std::uint8_t* const to =
+      run.next + std::min(static_cast<std::size_t>(run.end - run.next), kFillAhead);
+  std::uint8_t* const from = std::max(run.next, run.asked);
+  if (from < to) filler_->Ask(from, to);
+  run.asked = std::max(run.asked, to);
+  run.ask_at = run.next + kFillAhead / 2;
+}
+
 std::uint8_t* CardMemory::Cut(Run& run, std::size_t size) {
   if (static_cast<std::size_t>(run.end - run.next) < size) throw std::bad_alloc();
+  if (filler_ != nullptr && run.next + size >= run.ask_at) AskAhead(run);
   if (run.next + size > run.hidden) {
     std::uint8_t* const to =
         run.next + std::min(static_cast<std::size_t>(run.end - run.next), size + kHideAhead);
@@ -92,6 +165,16 @@ void CardMemory::GiveCard(Card* card) {
   Hide(card, sizeof(Card));
 }
 
+void CardMemory::TakeTextsUpTo(std::uint8_t* to) {
+  if (to > texts_.next) Cut(texts_, static_cast<std::size_t>(to - texts_.next));
+}
+
+void CardMemory::GiveTextsFrom(std::uint8_t* from) {
+  if (from >= texts_.next) return;
+  Hide(from, static_cast<std::size_t>(texts_.next - from));
+  texts_.next = from;
+}
+
 HeapText MakeHeapText(CardMemory& memory, std::string_view text) {
   if (text.empty()) return nullptr;
   const std::size_t n = std::min(text.size(), Text255::kCapacity);
@@ -127,6 +210,20 @@ void MakeHeapTexts(CardMemory& memory, std::string_view question, std::string_vi
   card.question = q;
   card.answer = a;
   card.remark = r;
+}
+
+void PlaceHeapTexts(std::string_view question, std::string_view answer, std::string_view remark,
+                    Card& card) {
+  const auto place = [](std::string_view t) -> HeapText {
+    if (t.empty()) return nullptr;
+    // The bytes are the memory's, given as a text read from there.
+    auto* const h = reinterpret_cast<std::uint8_t*>(const_cast<char*>(t.data())) - 1;
+    h[0] = static_cast<std::uint8_t>(t.size());
+    return h;
+  };
+  card.question = place(question);
+  card.answer = place(answer);
+  card.remark = place(remark);
 }
 
 void FreeHeapText(CardMemory& memory, Near<std::uint8_t>& h) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,7 @@ class CardMemory {
   static constexpr std::size_t kLargestText = 256;  // a length byte and 255 characters
 
   CardMemory();
+  ~CardMemory();
   CardMemory(const CardMemory&) = delete;
   CardMemory& operator=(const CardMemory&) = delete;
 
@@ -42,17 +44,41 @@ class CardMemory {
   void* TakeCard();
   void GiveCard(Card* card);
 
+  // The part that texts are cut from, used as it stands: a file read
+  // straight into it (cards/stack_file.cpp) has its lines' texts become
+  // blocks where they lie (PlaceHeapTexts). FreeTexts is where the next
+  // block would be cut; TakeTextsUpTo cuts up to `to` as if blocks had been
+  // taken there, GiveTextsFrom gives back what lies from `from` on (at or
+  // after the last block in use). No block may be taken in between.
+  std::uint8_t* FreeTexts() const { return texts_.next; }
+  void TakeTextsUpTo(std::uint8_t* to);
+  void GiveTextsFrom(std::uint8_t* from);
+
+  // While on (a load), a thread of its own has the system provide the
+  // pages a little ahead of the blocks cut (MemoryRegion::Prepare), so that
+  // cutting seldom waits for a new page: on a large index that wait is most
+  // of a load. Nothing else changes; at most a megabyte or so of pages is
+  // provided beyond the last block.
+  void FillAhead(bool on);
+
  private:
   // The unused rest of the part of the region that blocks of one kind are
   // cut from; under the address sanitizer, up to `hidden` it counts as freed.
+  // While filling ahead, the pages up to `asked` are asked for, and cutting
+  // past `ask_at` asks for more.
   struct Run {
     std::uint8_t* next = nullptr;
     std::uint8_t* end = nullptr;
     std::uint8_t* hidden = nullptr;
+    std::uint8_t* asked = nullptr;
+    std::uint8_t* ask_at = nullptr;
   };
-  static std::uint8_t* Cut(Run& run, std::size_t size);
+  struct Filler;
+  std::uint8_t* Cut(Run& run, std::size_t size);
+  void AskAhead(Run& run);
 
   MemoryRegion region_;
+  std::unique_ptr<Filler> filler_;  // while filling ahead
   // Cards apart from the texts, so that every card block stays aligned.
   Run cards_;
   Run texts_;
@@ -68,6 +94,12 @@ HeapText MakeHeapText(CardMemory& memory, std::string_view text);
 // between two texts becomes the length byte of the second.
 void MakeHeapTexts(CardMemory& memory, std::string_view question, std::string_view answer,
                    std::string_view remark, Card& card);
+// The three texts of a card that lie in a memory already, each (unless
+// empty) at most 255 characters long and after a byte that belongs to no
+// other text: that byte becomes its length byte, and the text its block
+// where it lies, with no copy.
+void PlaceHeapTexts(std::string_view question, std::string_view answer, std::string_view remark,
+                    Card& card);
 // Gives the block back to the memory it came from; h becomes none.
 void FreeHeapText(CardMemory& memory, Near<std::uint8_t>& h);
 // Gives h's block back and makes it the block of `text`.

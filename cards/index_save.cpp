@@ -37,6 +37,15 @@ std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardInd
   // taken for the whole index.
   for (auto& stack : index.stacks) stack.reset();
   files.keep_original = {};
+  // The pages come ahead of the cards while the files are read; however
+  // loading ends, the thread that provides them goes.
+  struct Filling {
+    explicit Filling(CardMemory& m) : memory(m) { memory.FillAhead(true); }
+    ~Filling() { memory.FillAhead(false); }
+    Filling(const Filling&) = delete;
+    Filling& operator=(const Filling&) = delete;
+    CardMemory& memory;
+  } const filling(*index.memory);
   for (int n = 0; n < kStackCount; ++n) {
     index.stacks[n] = MakeStack(static_cast<std::uint8_t>(n), index.memory);
     // Before the open: a change while it is read shows as a change.

@@ -57,7 +57,9 @@ struct ReadReport {
 };
 // Reads the open file to its end, each line into a new card that becomes the
 // stack's current card, so the cards keep the file's order and the last
-// line's card is current; then closes the file.
+// line's card is current; the file's bytes go straight into the stack's
+// card memory, where the cards keep their texts. Closes the file however
+// reading ends.
 ReadReport ReadStack(TextFile& file, Stack& stack);
 
 struct WriteReport {

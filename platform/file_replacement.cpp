@@ -188,6 +188,9 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::Add(FileSystem::Handle handle, std::string temp, std::string target) {
+  // On its way to the disk at once, while the next files are written; an
+  // error in starting shows again in Sync.
+  fs_.StartSync(handle);
   files_.push_back({handle, std::move(temp), std::move(target), {}});
 }
 
@@ -235,9 +238,6 @@ FileReplacement::Outcome FileReplacement::Commit(const Place& place) {
       if (IsTarget(place.names, name) && p.temp == TemporaryFor(p.target)) p.name = name;
     }
   }
-  // All data on its way before the first wait; an error in starting shows
-  // again in Sync.
-  for (const Pending& p : files_) fs_.StartSync(p.handle);
   for (std::size_t i = 0; i < count; ++i) {
     if (const int e = fs_.Sync(files_[i].handle)) return Drop(static_cast<int>(i), e);
   }

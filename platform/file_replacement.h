@@ -5,9 +5,9 @@
 // crash or a power cut strikes, either every target is new or every one is
 // as it was, once RecoverReplacement has run on the next start:
 //
-//   1. the data of every temporary is started on its way to the disk
-//      before the first is waited for (StartSync each, then Sync each),
-//      and the folders holding them are synced;
+//   1. the data of every temporary is started on its way to the disk as
+//      it is added, so before the first is waited for (StartSync each,
+//      then Sync each), and the folders holding them are synced;
 //   2. the record, a small file naming every rename, is written and synced
 //      together with its folder: from here on the replacement counts as
 //      done;

@@ -18,6 +18,11 @@ class MemoryRegion {
   MemoryRegion& operator=(const MemoryRegion&) = delete;
 
   std::uint8_t* data() const { return data_; }
+  // Has the system provide the pages of the size bytes from `at` (within
+  // the region) now, as writing to each would, without changing a byte of
+  // them; where it cannot, they still come when first touched. Safe beside
+  // another thread that writes there.
+  void Prepare(std::uint8_t* at, std::size_t size) const;
   std::size_t size() const { return size_; }
 
  private:

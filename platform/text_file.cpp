@@ -16,6 +16,9 @@ namespace kiv {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// Room past the buffer for what RoomToWrite gives, so that every write but
+// the last is of kBufferSize bytes, whole pages.
+constexpr std::size_t kWriteRoom = 4096;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1A';
@@ -41,22 +44,26 @@ LineEnds LineEndsOf(std::string_view start) {
 }  // namespace
 
 struct TextFile::Impl {
-  explicit Impl(FileSystem& f) : fs(f), buffer(kBufferSize) {}
+  explicit Impl(FileSystem& f) : fs(f), buffer(kBufferSize + kWriteRoom) {}
 
   FileSystem& fs;
   std::vector<char> buffer;
+  // Reading: where the bytes go, buffer or room, with room for capacity.
+  ReadRoom* room = nullptr;
+  char* data = nullptr;
+  std::size_t capacity = 0;
   bool open = false;
   OpenMode mode = OpenMode::kRead;
   FileSystem::Handle handle = -1;
 
-  // Reading: buffer[pos, end) is what has been read but not used yet; a
-  // Ctrl-Z that ended the file stands at buffer[end], what followed it up to
-  // buffer[filled).
+  // Reading: data[pos, end) is what has been read but not used yet; a
+  // Ctrl-Z that ended the file stands at data[end], what followed it up to
+  // data[filled).
   std::size_t pos = 0;
   std::size_t end = 0;
   std::size_t filled = 0;
   bool started = false;
-  bool ended = false;        // nothing beyond buffer[pos, end): physical end or Ctrl-Z
+  bool ended = false;        // nothing beyond data[pos, end): physical end or Ctrl-Z
   bool past_ctrl_z = false;  // the bytes after that Ctrl-Z are still to be looked at
   bool text_after_ctrl_z = false;
   LineEnds line_ends = LineEnds::kUnknown;
@@ -80,18 +87,27 @@ struct TextFile::Impl {
 
   // Moves the `keep` bytes at pos to the start of the buffer and reads after
   // them as much as the buffer takes: at least one byte, the first time
-  // enough to tell the line ends. A Ctrl-Z counts as the end: the usable
+  // enough to tell the line ends. In a room nothing moves: the next piece
+  // goes right after those bytes. A Ctrl-Z counts as the end: the usable
   // bytes stop before it. Nothing happens once the end or an error came.
   void Refill(std::size_t keep) {
     if (ended || read_error != 0) return;
-    std::memmove(buffer.data(), buffer.data() + pos, keep);
+    if (room != nullptr) {
+      data = data == nullptr ? room->Start() : data + pos;
+      capacity = keep + kBufferSize;
+      room->Reach(data + keep, kBufferSize);
+    } else {
+      std::memmove(buffer.data(), buffer.data() + pos, keep);
+      data = buffer.data();
+      capacity = buffer.size();
+    }
     pos = 0;
     end = filled = keep;
     const std::size_t want = started ? keep + 1 : kLineEndWindow;
     bool physical_end = false;
     while (filled < want) {
       std::size_t got = 0;
-      read_error = fs.Read(handle, buffer.data() + filled, buffer.size() - filled, got);
+      read_error = fs.Read(handle, data + filled, capacity - filled, got);
       if (read_error != 0) {
         end = filled = 0;
         return;
@@ -104,11 +120,11 @@ struct TextFile::Impl {
     }
     end = filled;
     ended = physical_end;
-    if (const void* z = std::memchr(buffer.data() + keep, kCtrlZ, filled - keep)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(z) - buffer.data());
+    if (const void* z = std::memchr(data + keep, kCtrlZ, filled - keep)) {
+      end = static_cast<std::size_t>(static_cast<const char*>(z) - data);
       ended = past_ctrl_z = true;
     }
-    if (!started) line_ends = LineEndsOf({buffer.data(), end});
+    if (!started) line_ends = LineEndsOf({data, end});
     started = true;
   }
 
@@ -118,7 +134,7 @@ struct TextFile::Impl {
     if (pos == end) Refill(0);
     if (lf_pending) {
       lf_pending = false;
-      if (pos < end && buffer[pos] == kLf && ++pos == end) Refill(0);
+      if (pos < end && data[pos] == kLf && ++pos == end) Refill(0);
     }
     if (pos < end) return true;
     if (past_ctrl_z) LookPastCtrlZ();
@@ -128,20 +144,22 @@ struct TextFile::Impl {
   // Once the reader reaches the Ctrl-Z: whether anything but line ends and
   // further Ctrl-Z follows it (the old end-of-file mark may be followed by
   // such padding), which would then go unread.
+  // The bytes read for it go over the buffer's, or in a room after the
+  // Ctrl-Z, over nothing given.
   void LookPastCtrlZ() {
     past_ctrl_z = false;
-    std::size_t from = end + 1;
+    std::string_view rest(data + end + 1, filled - end - 1);
+    char* const scratch = room != nullptr ? data + end + 1 : buffer.data();
+    if (room != nullptr) room->Reach(scratch, kBufferSize);
     for (;;) {
-      const std::string_view rest(buffer.data() + from, filled - from);
       if (rest.find_first_not_of("\r\n\x1A") != std::string_view::npos) {
         text_after_ctrl_z = true;
         return;
       }
       std::size_t got = 0;
-      read_error = fs.Read(handle, buffer.data(), buffer.size(), got);
+      read_error = fs.Read(handle, scratch, kBufferSize, got);
       if (read_error != 0 || got == 0) return;
-      from = 0;
-      filled = got;
+      rest = {scratch, got};
     }
   }
 
@@ -167,7 +185,7 @@ struct TextFile::Impl {
     if (!Fill()) return TakeReadError();
     std::size_t searched = 0;  // bytes from pos that hold no line end
     for (;;) {
-      const char* const begin = buffer.data() + pos;
+      const char* const begin = data + pos;
       const std::size_t left = end - pos;
       const char* const stop = FindLineEnd(begin, begin + searched, left - searched);
       const std::size_t n = stop != nullptr ? static_cast<std::size_t>(stop - begin) : left;
@@ -192,7 +210,7 @@ struct TextFile::Impl {
         }
         ++pos;
         lf_pending = *stop == kCr;
-        if (lf_pending && pos < end && buffer[pos] == kLf) {
+        if (lf_pending && pos < end && data[pos] == kLf) {
           ++pos;
           lf_pending = false;
         }
@@ -215,7 +233,19 @@ struct TextFile::Impl {
     return write_error;
   }
 
+  // Writes the first kBufferSize bytes and moves what follows them to the
+  // start.
+  void FlushWhole() {
+    if (write_error == 0) write_error = fs.Write(handle, buffer.data(), kBufferSize);
+    std::memmove(buffer.data(), buffer.data() + kBufferSize, end - kBufferSize);
+    end -= kBufferSize;
+  }
+
   void Reset() {
+    if (room != nullptr && data != nullptr) room->Finish(data + pos);
+    room = nullptr;
+    data = nullptr;
+    capacity = 0;
     open = false;
     handle = -1;
     pos = end = filled = 0;
@@ -292,6 +322,11 @@ bool TextFile::IsOpen() const {
   return impl_->open;
 }
 
+void TextFile::ReadInto(ReadRoom& room) {
+  Impl& f = *impl_;
+  if (f.open && f.mode == OpenMode::kRead && f.data == nullptr) f.room = &room;
+}
+
 bool TextFile::AtEnd() {
   Impl& f = *impl_;
   if (!f.open || f.mode != OpenMode::kRead) return true;
@@ -331,15 +366,27 @@ int TextFile::Write(std::string_view text) {
   Impl& f = *impl_;
   if (!f.open || f.mode == OpenMode::kRead) return EBADF;
   while (!text.empty()) {
+    if (f.end >= kBufferSize) f.FlushWhole();
     if (f.write_error != 0) return f.write_error;
-    const std::size_t room = f.buffer.size() - f.end;
-    const std::size_t n = std::min(room, text.size());
+    const std::size_t n = std::min(kBufferSize - f.end, text.size());
     std::memcpy(f.buffer.data() + f.end, text.data(), n);
     f.end += n;
     text.remove_prefix(n);
-    if (f.end == f.buffer.size()) f.Flush();
+    if (f.end == kBufferSize) f.Flush();
   }
   return f.write_error;
+}
+
+char* TextFile::RoomToWrite(std::size_t size) {
+  Impl& f = *impl_;
+  if (!f.open || f.mode == OpenMode::kRead) return nullptr;
+  if (size > kWriteRoom) return nullptr;
+  if (f.end >= kBufferSize) f.FlushWhole();
+  return f.write_error != 0 ? nullptr : f.buffer.data() + f.end;
+}
+
+void TextFile::Wrote(std::size_t n) {
+  impl_->end += n;
 }
 
 int TextFile::WriteLine(std::string_view text) {

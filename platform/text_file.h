@@ -46,6 +46,26 @@ struct LineTabs {
 
 enum class OpenMode : std::uint8_t { kRead = 0, kWrite = 1, kAppend = 2 };
 
+// Memory that a file being read goes into in place of the TextFile's own
+// buffer, piece after piece with nothing moved: every line given then stays
+// where it lies until the room is let go of, and the caller may change its
+// bytes and the byte before it, which the file no longer looks at. Lines
+// cut at 255 characters lose the rest there too, so the room grows by
+// little more than the lines kept.
+class ReadRoom {
+ public:
+  // Where the file's first byte goes.
+  virtual char* Start() = 0;
+  // Makes the size bytes from `at` (at or after Start()) usable; throws
+  // std::bad_alloc where there is no such room.
+  virtual void Reach(char* at, std::size_t size) = 0;
+  // Reading ended: no byte from `end` on is needed any more.
+  virtual void Finish(char* end) = 0;
+
+ protected:
+  ~ReadRoom() = default;
+};
+
 inline constexpr int kNoSuchFile = 2;
 
 class TextFile {
@@ -57,10 +77,14 @@ class TextFile {
 
   int Open(std::string_view name, OpenMode mode);
   bool IsOpen() const;
+  // Reading, before the first line: the bytes go to room, which the file
+  // uses until it is closed or discarded.
+  void ReadInto(ReadRoom& room);
   // Reading: true at the physical end or at the first Ctrl-Z.
   bool AtEnd();
   // One line, its first 255 characters, as a part of the file's buffer that
-  // holds until the next call on the file: no copy where none is needed.
+  // holds until the next call on the file (in a ReadRoom: for good): no copy
+  // where none is needed.
   int ReadLine(std::string_view& line);
   int ReadLine(Text255& line);
   // Reading: true when the last line read had more than 255 characters.
@@ -73,6 +97,12 @@ class TextFile {
   // Ctrl-Z followed it, all of which went unread; 0 otherwise.
   std::size_t CtrlZLineWithTextAfter() const;
   int Write(std::string_view text);
+  // Writing: room for `size` bytes (at most 4096) right after the text
+  // waiting to be written, for the caller to fill and then add with
+  // Wrote(n), n up to size: no copy on the way. Nothing (nullptr) after a
+  // write error, which Write and Close give, and for more than 4096.
+  char* RoomToWrite(std::size_t size);
+  void Wrote(std::size_t n);
   int WriteLine(std::string_view text);  // text, CR LF
   // Reading: closes. Writing: flushes, syncs and replaces the target.
   int Close();

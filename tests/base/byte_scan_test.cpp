@@ -45,6 +45,32 @@ TEST(ByteScanTest, FindsTheStopAndTheFirstTwoMarksAtEveryLength) {
   }
 }
 
+// The one-pass check of a line split at two marks says what ScanLine says,
+// at every length and with stray marks and stops anywhere.
+TEST(ByteScanTest, TheSplitCheckAgreesWithTheScanAtEveryLength) {
+  for (std::size_t n = 2; n <= 50; ++n) {
+    for (std::size_t first : {std::size_t{0}, n / 3, std::size_t{15}, std::size_t{16}, n - 2}) {
+      for (std::size_t second : {first + 1, n / 2, std::size_t{17}, std::size_t{31}, n - 1}) {
+        if (first >= n - 1 || second <= first || second >= n) continue;
+        for (std::size_t stray : {std::size_t{0}, first + 1, second - 1, second + 1, n - 1,
+                                  std::size_t{16}, std::size_t{99}}) {
+          for (const char what : {'\t', '\r', '\x1A'}) {
+            std::string text(n, 'x');
+            if (stray < n) text[stray] = what;
+            text[first] = '\t';
+            text[second] = '\t';
+            const LineScan scan = ScanLine(text, '\r', '\x1A', '\t');
+            const bool want = scan.stop == LineScan::kNone && scan.first_mark == first &&
+                              scan.second_mark == second;
+            EXPECT_EQ(LineSplitsAt(text, '\r', '\x1A', '\t', first, second), want)
+                << n << " " << first << " " << second << " " << stray << " " << int{what};
+          }
+        }
+      }
+    }
+  }
+}
+
 // High bytes (code page 437 letters) are bytes like any other.
 TEST(ByteScanTest, HighBytesAreFoundAndNotMistaken) {
   const std::string text = "\x84\x94\x81 \xE1\xFF\x80 and more than sixteen \x1A bytes \xE1";

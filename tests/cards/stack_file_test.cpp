@@ -142,6 +142,38 @@ TEST_F(StackFileTest, LinesWithoutTabAreReportedInOrderAndKeptAsTheQuestion) {
                                     "d||"}));
 }
 
+// Stacks read one after the other into one memory keep their texts where
+// the files put them; what a card gives back is taken again for new texts
+// of its size, and new cards come after the read ones, whose texts stay.
+TEST_F(StackFileTest, StacksReadIntoOneMemoryKeepTheirTextsAndReuseWhatIsGivenBack) {
+  WriteBytes(File(0), "Haus\thouse\tdas\r\nBaum\ttree\t\r\n");
+  WriteBytes(File(1), "lang\t" + std::string(300, 'x') + "\r\nq\ta\x1A rest");
+  WriteBytes(File(2), "");
+  WriteBytes(File(3), "ohne\nTAB\n\tnur\tAntwort\n");
+  const auto memory = std::make_shared<CardMemory>();
+  std::vector<std::unique_ptr<Stack>> stacks;
+  for (int n = 0; n < 4; ++n) {
+    stacks.push_back(MakeStack(static_cast<std::uint8_t>(n), memory));
+    EXPECT_EQ(Read(n, *stacks.back()).error, 0);
+  }
+  const std::vector<Strings> read = {{"Haus|house|das", "Baum|tree|"},
+                                     {"lang|" + std::string(250, 'x') + "|", "q|a|"},
+                                     {},
+                                     {"ohne||", "TAB||", "|nur|Antwort"}};
+  for (int n = 0; n < 4; ++n) EXPECT_EQ(Cards(*stacks[n]), read[n]) << n;
+
+  Card* const baum = stacks[0]->current;
+  const HeapText tree = baum->answer;
+  FreeHeapText(*memory, baum->answer);
+  EXPECT_EQ(MakeHeapText(*memory, "Holz"), tree);
+  MakeCard(*stacks[2], "neu", "new", "eine Bemerkung");
+  ReplaceHeapText(*memory, stacks[3]->current->remark, "Bemerkung");
+  EXPECT_EQ(Cards(*stacks[0]), (Strings{"Haus|house|das", "Baum||"}));
+  EXPECT_EQ(Cards(*stacks[1]), read[1]);
+  EXPECT_EQ(Cards(*stacks[2]), (Strings{"neu|new|eine Bemerkung"}));
+  EXPECT_EQ(Cards(*stacks[3]), (Strings{"ohne||", "TAB||", "|nur|Bemerkung"}));
+}
+
 TEST_F(StackFileTest, AReadErrorIsReportedWithItsCode) {
   WriteBytes(File(1), "q\ta\t\r\n");
   files.FailAt(FileStep::kRead, 1, EIO);

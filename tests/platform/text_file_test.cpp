@@ -50,6 +50,55 @@ Lines ReadAll(FileSystem& fs, const std::string& path) {
   return ReadWithLosses(fs, path).lines;
 }
 
+// A room of a fixed size that fails a test for a byte reached outside it,
+// and keeps count of what the file used.
+class TestRoom final : public ReadRoom {
+ public:
+  TestRoom() : bytes_(1 << 20) {}
+  char* Start() override { return bytes_.data() + 1; }
+  void Reach(char* at, std::size_t size) override {
+    EXPECT_GE(at, Start());
+    EXPECT_LE(at + size, bytes_.data() + bytes_.size());
+    reached_ = std::max(reached_, at + size);
+  }
+  void Finish(char* end) override {
+    EXPECT_LE(end, reached_);
+    finished_ = end;
+  }
+  char* finished() const { return finished_; }
+
+ private:
+  std::vector<char> bytes_;
+  char* reached_ = nullptr;
+  char* finished_ = nullptr;
+};
+
+// The same read into a room: every line stays where it was given, so the
+// lines are taken only once the file is closed; the byte before each line
+// may be changed meanwhile, as a reader that keeps them in place does.
+Reading ReadInRoom(FileSystem& fs, const std::string& path) {
+  TestRoom room;
+  TextFile file(fs);
+  EXPECT_EQ(file.Open(path, OpenMode::kRead), 0);
+  file.ReadInto(room);
+  Reading r;
+  std::vector<std::string_view> given;
+  while (!file.AtEnd()) {
+    std::string_view line;
+    EXPECT_EQ(file.ReadLine(line), 0);
+    const_cast<char*>(line.data())[-1] = '#';
+    given.push_back(line);
+    if (file.LastLineCut()) r.cut.push_back(given.size());
+  }
+  r.ctrl_z = file.CtrlZLineWithTextAfter();
+  EXPECT_EQ(file.Close(), 0);
+  for (const std::string_view line : given) {
+    EXPECT_LE(line.data() + line.size(), room.finished());
+    r.lines.emplace_back(line);
+  }
+  return r;
+}
+
 std::ostream& operator<<(std::ostream& out, const Reading& r) {
   out << r.lines.size() << " lines, cut:";
   for (std::size_t n : r.cut) out << ' ' << n;
@@ -126,6 +175,8 @@ TEST(TextFileReader, FollowsTheCardFileLineRules) {
     WriteBytes(dir / "in.kiv", c.bytes);
     EXPECT_EQ(ReadWithLosses(fs, dir / "in.kiv"), c.read) << c.what;
     EXPECT_EQ(ReadWithLosses(trickle, dir / "in.kiv"), c.read) << c.what << ", a few bytes a read";
+    EXPECT_EQ(ReadInRoom(fs, dir / "in.kiv"), c.read) << c.what << ", in a room";
+    EXPECT_EQ(ReadInRoom(trickle, dir / "in.kiv"), c.read) << c.what << ", in a room, trickled";
   }
 }
 
