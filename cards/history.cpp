@@ -775,12 +775,38 @@ int DayNumber(int year, int month, int day) {
   return era * 146097 + day_of_era - 719468;
 }
 
-std::string DateText(int day) {
+void AppendDateText(std::string& out, int day) {
   const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
-  std::array<char, 32> text{};
-  const int n = std::snprintf(text.data(), text.size(), "%04d-%02u-%02u", int(date.year()),
-                              unsigned(date.month()), unsigned(date.day()));
-  return {text.data(), static_cast<std::size_t>(n)};
+  const int year = int(date.year());
+  const auto month = unsigned(date.month());
+  const auto day_of_month = unsigned(date.day());
+  if (year < 0 || year > 9999) {
+    std::array<char, 32> text{};
+    const int n =
+        std::snprintf(text.data(), text.size(), "%04d-%02u-%02u", year, month, day_of_month);
+    out.append(text.data(), static_cast<std::size_t>(n));
+    return;
+  }
+  // A table of a long history has thousands of dates.
+  const auto digit = [](unsigned n) { return static_cast<char>('0' + n % 10); };
+  const auto y = static_cast<unsigned>(year);
+  const std::array<char, 10> text = {digit(y / 1000),
+                                     digit(y / 100),
+                                     digit(y / 10),
+                                     digit(y),
+                                     '-',
+                                     digit(month / 10),
+                                     digit(month),
+                                     '-',
+                                     digit(day_of_month / 10),
+                                     digit(day_of_month)};
+  out.append(text.data(), text.size());
+}
+
+std::string DateText(int day) {
+  std::string text;
+  AppendDateText(text, day);
+  return text;
 }
 
 std::optional<HistoryLine> ParseHistoryLine(std::string_view line) {

@@ -81,6 +81,7 @@ void AppendSaveLine(std::string& out, const LocalTime& time, const StackSizes& s
 int DayNumber(int year, int month, int day);
 // "YYYY-MM-DD" of a day number.
 std::string DateText(int day);
+void AppendDateText(std::string& out, int day);
 
 // One line as read back.
 struct HistoryLine {
