@@ -234,6 +234,8 @@ std::string StatsTsv(const StatsView& v) {
   std::string out = "date\tdrilled\tknown\tnot_known\ts0\ts1\ts2\ts3\ts4\ts5\ts6\n";
   const Span span = v.days ? DaysShown(v, 0)
                            : Span{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  // About the length of a line.
+  out.reserve(out.size() + 64 * v.summary.days.size());
   const auto count = [&out](Count n) {
     std::array<char, 24> text{};
     const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), n);

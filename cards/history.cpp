@@ -17,6 +17,7 @@
 #endif
 
 #include "platform/cp437.h"
+#include "platform/processors.h"
 
 namespace kiv {
 
@@ -409,11 +410,15 @@ RunDrill ReadRunDrill(const char* p, const RunMemo& memo) {
 // than the search.
 const char* FindLineEnd(const char* p, [[maybe_unused]] const char* limit) {
 #ifdef __SSE2__
+  // Thirty-two bytes a step, so that most questions take one branch.
   const __m128i lf = _mm_set1_epi8('\n');
-  for (;; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))
-      return p + __builtin_ctz(static_cast<unsigned>(found));
+  for (;; p += 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto found =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
+        (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))) << 16);
+    if (found != 0) return p + __builtin_ctz(found);
   }
 #else
   return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p) + 1));
@@ -653,7 +658,7 @@ void ScanInParts(FileSystem& fs, FileSystem::Handle handle, std::uint64_t size, 
   const auto parts = static_cast<std::size_t>((size + part - 1) / part);
   std::vector<PartRecord> records(parts);
   std::atomic<std::size_t> next{0};
-  unsigned threads = reading.threads != 0 ? reading.threads : std::thread::hardware_concurrency();
+  unsigned threads = reading.threads != 0 ? reading.threads : ProcessorsAvailable();
   threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, parts));
   // The buffers made here and freed once the threads are done, so that no
   // thread waits on another's changes to the memory map; each thread clears

@@ -125,7 +125,7 @@ struct DrillTally {
 };
 
 // How a long history is read for counts: in parts of part_bytes, by up to
-// `threads` threads at once (0: as many as the machine runs), each part's
+// `threads` threads at once (0: ProcessorsAvailable()), each part's
 // lines and counts kept until those of the parts before it are handed on. A
 // history of one part is read by the calling thread alone.
 struct HistoryReading {
