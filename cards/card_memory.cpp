@@ -108,7 +108,13 @@ void CardMemory::FillAhead(bool on) {
   }
   if (filler_ != nullptr) return;
   filler_ = std::make_unique<Filler>(region_);
-  for (Run* run : {&cards_, &texts_}) run->asked = run->ask_at = run->next;
+  // The first pages are the cutter's own, so that both do not wait on the
+  // same ones.
+  for (Run* run : {&cards_, &texts_}) {
+    run->asked =
+        run->next + std::min(static_cast<std::size_t>(run->end - run->next), run->ahead / 16);
+    run->ask_at = run->next;
+  }
 }
 
 // Asks for the pages not asked for yet up to run.ahead past the next block.
