@@ -54,12 +54,15 @@ void ReadBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
 }
 
-void Summarise(benchmark::State& state) {
+// By `threads` threads at most, 0 for as many as the machine runs.
+void Summarise(benchmark::State& state, unsigned threads) {
   Index index;
   const int today = Today(index);
+  HistoryReading reading;
+  reading.threads = threads;
   Count taken = 0;
   for (auto _ : state) {
-    const HistorySummary s = SummariseHistory(index.fs, index.files, today);
+    const HistorySummary s = SummariseHistory(index.fs, index.files, today, reading);
     taken = s.read.taken;
     benchmark::DoNotOptimize(s.days.data());
   }
@@ -90,7 +93,10 @@ int main(int argc, char** argv) {
   }
   kiv::index_name = argv[1];
   benchmark::RegisterBenchmark("ReadBytes", kiv::ReadBytes)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("SummariseHistory", kiv::Summarise)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SummariseHistory", kiv::Summarise, 0U)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SummariseHistory/1thread", kiv::Summarise, 1U)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Report", kiv::Output, 0)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Tsv", kiv::Output, 1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Svg", kiv::Output, 2)->Unit(benchmark::kMillisecond);

@@ -61,4 +61,4 @@ for name, seconds in best.items():
     print(f"{name:18} {seconds * 1000:7.1f} ms  {seconds / best['cat']:5.2f} x cat")
 PY
 "$build/bench/history_bench" "$work/dp" --benchmark_min_time=1s 2>&1 |
-  grep -E '^(ReadBytes|SummariseHistory|Report|Tsv|Svg) '
+  grep -E '^(ReadBytes|SummariseHistory|SummariseHistory\/1thread|Report|Tsv|Svg) '

@@ -1,10 +1,20 @@
 #include "cards/history.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp437.h"
 
@@ -23,6 +33,9 @@ constexpr char kTab = '\t';
 constexpr std::size_t kReadChunk = 256 * 1024;
 // Room after the last byte read: a line's fields are read a word at a time.
 constexpr std::size_t kSlack = 128;
+constexpr std::size_t kBufferSize = kReadChunk + kSlack;
+// What is read past a part's end for its last line at a time.
+constexpr std::size_t kLastLineRead = 4096;
 // More digits than a stack size can have.
 constexpr std::size_t kMaxSizeDigits = 18;
 
@@ -391,6 +404,22 @@ RunDrill ReadRunDrill(const char* p, const RunMemo& memo) {
   return d;
 }
 
+// The first LF from p on, there being one at limit, with kSlack readable
+// bytes after it. Questions are short: a call of memchr would cost more
+// than the search.
+const char* FindLineEnd(const char* p, [[maybe_unused]] const char* limit) {
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (;; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))
+      return p + __builtin_ctz(static_cast<unsigned>(found));
+  }
+#else
+  return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p) + 1));
+#endif
+}
+
 // Reads the lines of a history, whole ones in a buffer at a time, and hands
 // them on, or their counts.
 class HistoryScanner {
@@ -399,21 +428,21 @@ class HistoryScanner {
                  const std::function<void(const DrillTally&)>* tally)
       : whole_day_(whole_day), take_(take), tally_(tally) {}
 
-  // The lines in [p, limit], limit being an LF; the buffer has kSlack bytes
-  // beyond it. `overlong`: the first one's start was dropped.
-  void Lines(const char* p, const char* limit, bool& overlong) {
+  // The lines in [p, limit] that begin before stop, limit being an LF; the
+  // buffer has kSlack bytes beyond it. `overlong`: the first one's start was
+  // dropped. Gives where the next line begins.
+  const char* Lines(const char* p, const char* limit, const char* stop, bool& overlong) {
     if (overlong) {
       p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p) + 1)) +
           1;
       ++report.skipped;
       overlong = false;
     }
-    while (p <= limit) {
+    while (p <= limit && p < stop) {
       if (memo_.valid && limit - p > kRunLine) {
         if (const RunDrill d = ReadRunDrill(p, memo_); d.question != nullptr) {
           // None of the bytes before the question is an LF.
-          const auto* lf = static_cast<const char*>(
-              std::memchr(d.question, '\n', static_cast<std::size_t>(limit - d.question) + 1));
+          const char* const lf = FindLineEnd(d.question, limit);
           ++report.taken;
           if (memo_.tallied) {
             Tally(memo_.day, static_cast<DrillOutcome>(d.outcome),
@@ -445,6 +474,7 @@ class HistoryScanner {
       p = lf + 1;
     }
     if (tally_ != nullptr) Finish();
+    return p;
   }
 
   // The counts not yet handed on.
@@ -508,46 +538,193 @@ class HistoryScanner {
   std::uint64_t counts_ = 0;
 };
 
-HistoryReadReport ScanHistory(FileSystem& fs, const IndexFiles& files, HistoryScanner& scanner) {
+// No part ends before the end of the file.
+constexpr std::uint64_t kToTheEnd = ~std::uint64_t{0};
+
+// Reads the lines that begin in [begin, end) of the open history and gives
+// them to the scanner, reading on past end to finish the last of them; the
+// bytes before the first line that begins at or after begin belong to the
+// part before. The buffer has kBufferSize bytes.
+void ScanPart(FileSystem& fs, FileSystem::Handle handle, std::uint64_t begin, std::uint64_t end,
+              HistoryScanner& scanner, char* const base) {
   HistoryReadReport& report = scanner.report;
+  // From the byte before begin: when it is an LF, a line begins at begin.
+  std::uint64_t at = begin == 0 ? 0 : begin - 1;  // where the next read starts
+  bool seeking = begin != 0;                      // before the part's first line
+  std::size_t filled = 0;  // bytes in the buffer, the start of a line at its front
+  std::size_t from = 0;    // where in the buffer the lines not yet handed on begin
+  bool overlong = false;   // the line under way did not fit the buffer
+  for (;;) {
+    if (from > 0) {
+      filled -= from;
+      std::memmove(base, base + from, filled);
+      from = 0;
+    }
+    // A line that fills the buffer is no history line.
+    if (filled == kReadChunk) {
+      overlong = true;
+      filled = 0;
+    }
+    // Past the part's end only as far as its last line is likely to go.
+    const std::uint64_t left = at < end ? end - at : 0;
+    const std::uint64_t wanted = left >= kReadChunk ? kReadChunk : left + kLastLineRead;
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk - filled, wanted));
+    std::size_t got = 0;
+    if (const int e = fs.ReadAt(handle, at, base + filled, size, got)) {
+      report.error = e;
+      return;
+    }
+    if (got == 0) {
+      // A last line without its LF was cut off while it was written.
+      if (!seeking && (filled > 0 || overlong)) ++report.skipped;
+      return;
+    }
+    at += got;
+    filled += got;
+    // The file offset of the buffer's first byte.
+    const std::uint64_t base_at = at - filled;
+    if (seeking) {
+      const auto* lf = static_cast<const char*>(std::memchr(base, '\n', filled));
+      if (lf == nullptr) {
+        filled = 0;
+        if (at >= end) return;
+        continue;
+      }
+      seeking = false;
+      from = static_cast<std::size_t>(lf + 1 - base);
+      if (base_at + from >= end) return;
+    }
+    // The lines up to the last LF read are whole.
+    const char* last = base + filled;
+    while (last != base + from && last[-1] != '\n') --last;
+    if (last == base + from) continue;
+    const std::size_t stop =
+        end <= base_at ? 0
+                       : static_cast<std::size_t>(std::min<std::uint64_t>(end - base_at, filled));
+    const char* const next = scanner.Lines(base + from, last - 1, base + stop, overlong);
+    if (base_at + static_cast<std::uint64_t>(next - base) >= end) return;
+    from = static_cast<std::size_t>(last - base);
+  }
+}
+
+// What the reading of one part gives, kept until the parts before it are
+// handed on.
+struct PartRecord {
+  struct Event {
+    bool counts = false;  // the tally, else the line
+    DrillTally tally;
+    HistoryLine line;
+    std::size_t question_at = 0;  // the line's question in questions
+    std::size_t question_size = 0;
+  };
+  std::vector<Event> events;
+  std::string questions;
+  HistoryReadReport report;
+  std::exception_ptr failure;
+};
+
+void ScanRecorded(FileSystem& fs, FileSystem::Handle handle, std::uint64_t begin, std::uint64_t end,
+                  int whole_day, PartRecord& record, char* buffer) {
+  const std::function<void(const HistoryLine&)> take = [&record](const HistoryLine& h) {
+    PartRecord::Event& e = record.events.emplace_back();
+    e.line = h;
+    e.line.question = {};  // in questions, which may move as it grows
+    e.question_at = record.questions.size();
+    e.question_size = h.question.size();
+    record.questions += h.question;
+  };
+  const std::function<void(const DrillTally&)> tally = [&record](const DrillTally& t) {
+    PartRecord::Event& e = record.events.emplace_back();
+    e.counts = true;
+    e.tally = t;
+  };
+  HistoryScanner scanner(whole_day, take, &tally);
+  ScanPart(fs, handle, begin, end, scanner, buffer);
+  scanner.Finish();
+  record.report = scanner.report;
+}
+
+// The parts, read by several threads at once, then handed on in file order.
+void ScanInParts(FileSystem& fs, FileSystem::Handle handle, std::uint64_t size, int whole_day,
+                 const HistoryReading& reading, const std::function<void(const HistoryLine&)>& take,
+                 const std::function<void(const DrillTally&)>& tally, HistoryReadReport& report) {
+  const std::uint64_t part = std::max<std::uint64_t>(reading.part_bytes, 1);
+  const auto parts = static_cast<std::size_t>((size + part - 1) / part);
+  std::vector<PartRecord> records(parts);
+  std::atomic<std::size_t> next{0};
+  unsigned threads = reading.threads != 0 ? reading.threads : std::thread::hardware_concurrency();
+  threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, parts));
+  // The buffers made here and freed once the threads are done, so that no
+  // thread waits on another's changes to the memory map; each thread clears
+  // its own.
+  const auto buffers = std::make_unique_for_overwrite<char[]>(threads * kBufferSize);
+  const auto work = [&](unsigned thread) {
+    char* const buffer = buffers.get() + thread * kBufferSize;
+    std::memset(buffer, 0, kBufferSize);
+    for (std::size_t n = next++; n < parts; n = next++) {
+      PartRecord& record = records[n];
+      try {
+        ScanRecorded(fs, handle, n * part, n + 1 == parts ? kToTheEnd : (n + 1) * part, whole_day,
+                     record, buffer);
+      } catch (...) {
+        record.failure = std::current_exception();
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (unsigned n = 1; n < threads; ++n) helpers.emplace_back(work, n);
+    } catch (const std::system_error&) {
+      // Fewer threads read the same parts.
+    }
+    work(0);
+  }
+  for (PartRecord& record : records) {
+    if (record.failure) std::rethrow_exception(record.failure);
+    for (PartRecord::Event& e : record.events) {
+      if (e.counts) {
+        tally(e.tally);
+      } else {
+        e.line.question = std::string_view(record.questions).substr(e.question_at, e.question_size);
+        take(e.line);
+      }
+    }
+    report.taken += record.report.taken;
+    report.skipped += record.report.skipped;
+    // A reading by one thread ends at the error.
+    if (record.report.error != 0) {
+      report.error = record.report.error;
+      return;
+    }
+  }
+}
+
+// Reads the history of the index; with tally, in parts when it is long.
+HistoryReadReport ScanHistory(FileSystem& fs, const IndexFiles& files, std::optional<int> whole_day,
+                              const std::function<void(const HistoryLine&)>& take,
+                              const std::function<void(const DrillTally&)>* tally,
+                              const HistoryReading& reading) {
+  HistoryReadReport report;
   const std::string name = files.BareName(kHistoryEnding);
-  if (!fs.StatAt(files.folder(), name).exists) return report;
+  const FileInfo info = fs.StatAt(files.folder(), name);
+  if (!info.exists) return report;
   report.found = true;
   FileSystem::Handle handle = -1;
   if (const int e = fs.OpenAt(files.folder(), name, handle)) {
     report.error = e;
     return report;
   }
-  std::vector<char> buffer(kReadChunk + kSlack);
-  std::size_t filled = 0;  // bytes in the buffer: the start of a line, then what was read
-  bool overlong = false;   // the line under way did not fit the buffer
-  for (;;) {
-    std::size_t got = 0;
-    if (const int e = fs.Read(handle, buffer.data() + filled, kReadChunk - filled, got)) {
-      report.error = e;
-      break;
-    }
-    if (got == 0) {
-      // A last line without its LF was cut off while it was written.
-      if (filled > 0 || overlong) ++report.skipped;
-      break;
-    }
-    const char* const base = buffer.data();
-    const char* const first_new = base + filled;
-    filled += got;
-    // The lines up to the last LF read are whole.
-    const char* last = base + filled;
-    while (last != first_new && last[-1] != '\n') --last;
-    if (last == first_new) {
-      if (filled == kReadChunk) {
-        overlong = true;
-        filled = 0;
-      }
-      continue;
-    }
-    scanner.Lines(base, last - 1, overlong);
-    filled = static_cast<std::size_t>(base + filled - last);
-    std::memmove(buffer.data(), last, filled);
+  if (tally != nullptr && whole_day && info.size > reading.part_bytes) {
+    ScanInParts(fs, handle, info.size, *whole_day, reading, take, *tally, report);
+  } else {
+    HistoryScanner scanner(whole_day, take, tally);
+    std::vector<char> buffer(kBufferSize);
+    ScanPart(fs, handle, 0, kToTheEnd, scanner, buffer.data());
+    if (tally != nullptr) scanner.Finish();
+    report = scanner.report;
+    report.found = true;
   }
   fs.Close(handle);
   return report;
@@ -621,17 +798,14 @@ std::optional<HistoryLine> ParseHistoryLine(std::string_view line) {
 
 HistoryReadReport ReadHistory(FileSystem& fs, const IndexFiles& files,
                               const std::function<void(const HistoryLine&)>& take) {
-  HistoryScanner scanner(std::nullopt, take, nullptr);
-  return ScanHistory(fs, files, scanner);
+  return ScanHistory(fs, files, std::nullopt, take, nullptr, HistoryReading{});
 }
 
 HistoryReadReport ReadHistory(FileSystem& fs, const IndexFiles& files, int whole_day,
                               const std::function<void(const HistoryLine&)>& take,
-                              const std::function<void(const DrillTally&)>& tally) {
-  HistoryScanner scanner(whole_day, take, &tally);
-  const HistoryReadReport report = ScanHistory(fs, files, scanner);
-  scanner.Finish();
-  return report;
+                              const std::function<void(const DrillTally&)>& tally,
+                              const HistoryReading& reading) {
+  return ScanHistory(fs, files, whole_day, take, &tally, reading);
 }
 
 void AddDrill(PendingHistory& pending, const DrillRecord& drill) {

@@ -123,13 +123,25 @@ struct DrillTally {
   Count given_up = 0;
 };
 
+// How a long history is read for counts: in parts of part_bytes, by up to
+// `threads` threads at once (0: as many as the machine runs), each part's
+// lines and counts kept until those of the parts before it are handed on. A
+// history of one part is read by the calling thread alone.
+struct HistoryReading {
+  std::uint64_t part_bytes = std::uint64_t{1} << 20;
+  unsigned threads = 0;
+};
+
 // The same for a reader that needs only counts of most days: the drill
 // lines of any day but `whole_day` come summed up to `tally` (a day may come
-// in several tallies), all other lines one by one to `take`. A tally comes
-// before any line that follows its drills in the file.
+// in several tallies), all other lines one by one to `take`, all on the
+// calling thread. A tally comes before any line that follows its drills in
+// the file. What comes, summed up by day, is the same however the history is
+// read.
 HistoryReadReport ReadHistory(FileSystem& fs, const IndexFiles& files, int whole_day,
                               const std::function<void(const HistoryLine&)>& take,
-                              const std::function<void(const DrillTally&)>& tally);
+                              const std::function<void(const DrillTally&)>& tally,
+                              const HistoryReading& reading = {});
 
 // What a trainer adds to the history at its next save: the drill lines since
 // the last one.

@@ -63,12 +63,13 @@ HistorySummary HistorySummariser::Finish() {
   return summary;
 }
 
-HistorySummary SummariseHistory(FileSystem& fs, const IndexFiles& files, int today) {
+HistorySummary SummariseHistory(FileSystem& fs, const IndexFiles& files, int today,
+                                const HistoryReading& reading) {
   HistorySummariser summariser(today);
   // Only today's drills are needed one by one, for the questions given up.
   const HistoryReadReport read = ReadHistory(
       fs, files, today, [&](const HistoryLine& line) { summariser.Take(line); },
-      [&](const DrillTally& tally) { summariser.Take(tally); });
+      [&](const DrillTally& tally) { summariser.Take(tally); }, reading);
   HistorySummary summary = summariser.Finish();
   summary.read = read;
   return summary;

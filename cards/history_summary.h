@@ -37,7 +37,8 @@ struct HistorySummary {
 
 // Reads the history file of the open index; `today` is the day number of
 // the local date now.
-HistorySummary SummariseHistory(FileSystem& fs, const IndexFiles& files, int today);
+HistorySummary SummariseHistory(FileSystem& fs, const IndexFiles& files, int today,
+                                const HistoryReading& reading = {});
 
 // The same over lines already parsed, for the table tests: feed them, then
 // take the summary.

@@ -52,6 +52,10 @@ class FileSystem {
   // Creates a new, empty file for writing; EEXIST when anything is there.
   virtual int CreateNew(const std::string& path, Handle& out) = 0;
   virtual int Read(Handle h, char* buffer, std::size_t size, std::size_t& got) = 0;
+  // Reads from the given offset without moving the handle's position; got
+  // 0 at the end. Several threads may read one handle at once.
+  virtual int ReadAt(Handle h, std::uint64_t offset, char* buffer, std::size_t size,
+                     std::size_t& got) = 0;
   virtual int Write(Handle h, const char* data, std::size_t size) = 0;
   // Starts writing the file's data to the disk without waiting for it, so
   // that several files travel together; Sync then waits.

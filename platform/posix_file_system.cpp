@@ -115,6 +115,19 @@ int PosixFileSystem::Read(Handle h, char* buffer, std::size_t size, std::size_t&
   }
 }
 
+int PosixFileSystem::ReadAt(Handle h, std::uint64_t offset, char* buffer, std::size_t size,
+                            std::size_t& got) {
+  if (checkpoint_ != nullptr) checkpoint_();
+  for (;;) {
+    const ssize_t n = ::pread(h, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return LastError();
+  }
+}
+
 int PosixFileSystem::Write(Handle h, const char* data, std::size_t size) {
   if (checkpoint_ != nullptr) checkpoint_();
   while (size > 0) {

@@ -19,6 +19,8 @@ class PosixFileSystem : public FileSystem {
   int OpenForAppending(const std::string& path, Handle& out) override;
   int CreateNew(const std::string& path, Handle& out) override;
   int Read(Handle h, char* buffer, std::size_t size, std::size_t& got) override;
+  int ReadAt(Handle h, std::uint64_t offset, char* buffer, std::size_t size,
+             std::size_t& got) override;
   int Write(Handle h, const char* data, std::size_t size) override;
   int StartSync(Handle h) override;
   int Sync(Handle h) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,112 @@ TEST(HistoryTest, OtherDaysComeCounted) {
                                             "Z", "2026-12-25 1 1 0"}));
   EXPECT_EQ(r.taken, 8);
   EXPECT_EQ(r.skipped, 1);
+}
+
+// What a reading for counts hands on, as text: the counts of the drills
+// that follow one another in the file summed up by day, the lines one by
+// one, then the report.
+std::vector<std::string> ReadCounted(FileSystem& fs, const IndexFiles& files, int whole_day,
+                                     const HistoryReading& reading) {
+  std::vector<std::string> seen;
+  DrillTally run;
+  const auto end_run = [&] {
+    if (run.drilled == 0) return;
+    seen.push_back(DateText(run.day) + " " + std::to_string(run.drilled) + " " +
+                   std::to_string(run.climbed) + " " + std::to_string(run.given_up));
+    run = {};
+  };
+  const HistoryReadReport r = ReadHistory(
+      fs, files, whole_day,
+      [&](const HistoryLine& h) {
+        end_run();
+        seen.push_back(h.kind == HistoryLine::kSave
+                           ? "save " + std::to_string(h.sizes[6])
+                           : DateText(h.day) + " " + std::string(h.question));
+      },
+      [&](const DrillTally& t) {
+        if (t.day != run.day) end_run();
+        run.day = t.day;
+        run.drilled += t.drilled;
+        run.climbed += t.climbed;
+        run.given_up += t.given_up;
+      },
+      reading);
+  end_run();
+  seen.push_back("taken " + std::to_string(r.taken) + " skipped " + std::to_string(r.skipped) +
+                 " error " + std::to_string(r.error));
+  return seen;
+}
+
+// A history read in parts, by one thread or several, hands on what a
+// reading in one piece does, wherever the parts begin: in a line, at its
+// start, on its LF or CR, in a line too long for the reader.
+TEST(HistoryTest, APartedReadingGivesWhatOneReadingGives) {
+  TempFolder dir;
+  FaultyFileSystem fs;
+  const OpenIndex index(fs, dir);
+  const int today = DayNumber(2026, 12, 24);
+  std::string text;
+  for (int day = 20; day <= 24; ++day) {
+    for (int n = 0; n < 6; ++n) {
+      AppendDrillLine(text, {{2026, 12, day, 10, n, 0, 60},
+                             n % 7,
+                             static_cast<DrillOutcome>(n % 4),
+                             static_cast<RemarkAnswer>(n % 3),
+                             (n + 1) % 7,
+                             Text255("Frage " + std::to_string(day * 10 + n))});
+    }
+    AppendSaveLine(text, {2026, 12, day, 11, 0, 0, 60}, {1, 2, 3, 4, 5, 6, day});
+    text += day == 21 ? "Unsinn\r\n\n" : "\n";
+  }
+  text += "2026-12-24T10:00:00Z\tdrill\t2\tgiven-up\t-\t0\tZ\r\n";
+  text += DrillLine("abgeschnitten").substr(0, 40);
+  const std::string small = text;
+  const std::string overlong = std::string(300 * 1024, 'x') + "\n";
+  const std::string large = text.substr(0, text.size() / 2) + overlong +
+                            text.substr(text.size() / 2) + overlong.substr(1);
+  struct Case {
+    const std::string& history;
+    std::uint64_t part_bytes;
+  };
+  const Case cases[] = {
+      {small, 1},         {small, 2},          {small, 3},          {small, 7},
+      {small, 60},        {small, 61},         {small, 1000},       {small, small.size() - 1},
+      {large, 4096},      {large, 100 * 1024}, {large, 256 * 1024}, {large, 256 * 1024 + 1},
+      {large, 300 * 1024}};
+  for (const Case& c : cases) {
+    WriteBytes(dir / "dp.kiv-history", c.history);
+    const std::vector<std::string> whole =
+        ReadCounted(fs, index.files, today, {c.history.size(), 1});
+    EXPECT_EQ(whole.back(), c.history.size() == small.size() ? "taken 36 skipped 2 error 0"
+                                                             : "taken 35 skipped 4 error 0");
+    for (const unsigned threads : {1U, 3U}) {
+      EXPECT_EQ(ReadCounted(fs, index.files, today, {c.part_bytes, threads}), whole)
+          << c.part_bytes << " bytes a part, " << threads << " threads";
+    }
+  }
+}
+
+// A read error in any part is given back, and what a read throws comes out
+// of the reading on the calling thread.
+TEST(HistoryTest, APartedReadingGivesBackAReadError) {
+  TempFolder dir;
+  FaultyFileSystem fs;
+  const OpenIndex index(fs, dir);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += DrillLine("Frage " + std::to_string(i));
+  WriteBytes(dir / "dp.kiv-history", text);
+  const HistoryReading reading{text.size() / 5, 3};
+  for (int nth = 1; nth <= 5; ++nth) {
+    fs.ResetCounts();
+    fs.FailAt(FileStep::kRead, nth, EIO);
+    EXPECT_TRUE(ReadCounted(fs, index.files, 0, reading).back().ends_with(" error 5")) << nth;
+  }
+  fs.ResetCounts();
+  fs.before_step = [](FileStep step) {
+    if (step == FileStep::kRead) throw std::runtime_error("Ende");
+  };
+  EXPECT_THROW(ReadCounted(fs, index.files, 0, reading), std::runtime_error);
 }
 
 TEST(HistoryTest, EachSaveAppendsItsLinesInOneWriteAndOneSync) {

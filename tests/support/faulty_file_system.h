@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -133,6 +134,15 @@ class FaultyFileSystem : public PosixFileSystem {
     if (const int e = Hit(FileStep::kRead)) return e;
     return PosixFileSystem::Read(h, buffer, size, got);
   }
+  // May come from several threads at once: counted one at a time.
+  int ReadAt(Handle h, std::uint64_t offset, char* buffer, std::size_t size,
+             std::size_t& got) override {
+    {
+      const std::lock_guard<std::mutex> one_at_a_time(read_at_);
+      if (const int e = Hit(FileStep::kRead)) return e;
+    }
+    return PosixFileSystem::ReadAt(h, offset, buffer, size, got);
+  }
   // The same steps through a folder held open.
   int CreateAt(Handle folder, const std::string& name, Handle& out) override {
     if (const int e = Hit(FileStep::kCreate)) return e;
@@ -178,6 +188,7 @@ class FaultyFileSystem : public PosixFileSystem {
   }
 
   std::array<Slot, kFileStepCount> slots_{};
+  std::mutex read_at_;
 };
 
 }  // namespace kiv::test

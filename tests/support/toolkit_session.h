@@ -133,6 +133,7 @@ class NoFileSystem : public FileSystem {
   int OpenForAppending(const std::string&, Handle&) override { return ENOSYS; }
   int CreateNew(const std::string&, Handle&) override { return ENOSYS; }
   int Read(Handle, char*, std::size_t, std::size_t&) override { return ENOSYS; }
+  int ReadAt(Handle, std::uint64_t, char*, std::size_t, std::size_t&) override { return ENOSYS; }
   int Write(Handle, const char*, std::size_t) override { return ENOSYS; }
   int Sync(Handle) override { return ENOSYS; }
   int Close(Handle) override { return ENOSYS; }
