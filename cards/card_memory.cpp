@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "base/text255.h"
 
@@ -107,7 +109,11 @@ void CardMemory::FillAhead(bool on) {
     return;
   }
   if (filler_ != nullptr) return;
-  filler_ = std::make_unique<Filler>(region_);
+  try {
+    filler_ = std::make_unique<Filler>(region_);
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: the pages come as they are touched
+  }
   // The first pages are the cutter's own, so that both do not wait on the
   // same ones.
   for (Run* run : {&cards_, &texts_}) {
