@@ -234,16 +234,26 @@ std::string StatsTsv(const StatsView& v) {
   std::string out = "date\tdrilled\tknown\tnot_known\ts0\ts1\ts2\ts3\ts4\ts5\ts6\n";
   const Span span = v.days ? DaysShown(v, 0)
                            : Span{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  // About the length of a line.
+  out.reserve(out.size() + 64 * v.summary.days.size());
+  const auto count = [&out](Count n) {
+    std::array<char, 24> text{};
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), n);
+    out += '\t';
+    out.append(text.data(), static_cast<std::size_t>(end - text.data()));
+  };
   for (const HistoryDay& d : v.summary.days) {
     if (d.drilled == 0 || d.day < span.from || d.day > span.to) continue;
-    out += DateText(d.day) + "\t" + std::to_string(d.drilled) + "\t" + std::to_string(d.known) +
-           "\t" + std::to_string(d.not_known);
-    const std::optional<StackSizes> sizes = StacksOfDay(v.summary, d.day);
-    for (int n = 0; n < kStackCount; ++n) {
-      out += "\t";
-      if (sizes) out += std::to_string((*sizes)[n]);
+    AppendDateText(out, d.day);
+    count(d.drilled);
+    count(d.known);
+    count(d.not_known);
+    if (const std::optional<StackSizes> sizes = StacksOfDay(v.summary, d.day)) {
+      for (const Count size : *sizes) count(size);
+    } else {
+      out.append(kStackCount, '\t');
     }
-    out += "\n";
+    out += '\n';
   }
   return out;
 }

@@ -54,7 +54,7 @@ void ReadBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
 }
 
-// By `threads` threads at most, 0 for as many as the machine runs.
+// By `threads` threads at most, 0 for as many as the process may run at once.
 void Summarise(benchmark::State& state, unsigned threads) {
   Index index;
   const int today = Today(index);

@@ -17,6 +17,7 @@
 #endif
 
 #include "platform/cp437.h"
+#include "platform/processors.h"
 
 namespace kiv {
 
@@ -409,11 +410,15 @@ RunDrill ReadRunDrill(const char* p, const RunMemo& memo) {
 // than the search.
 const char* FindLineEnd(const char* p, [[maybe_unused]] const char* limit) {
 #ifdef __SSE2__
+  // Thirty-two bytes a step, so that most questions take one branch.
   const __m128i lf = _mm_set1_epi8('\n');
-  for (;; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))
-      return p + __builtin_ctz(static_cast<unsigned>(found));
+  for (;; p += 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto found =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
+        (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))) << 16);
+    if (found != 0) return p + __builtin_ctz(found);
   }
 #else
   return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p) + 1));
@@ -653,7 +658,7 @@ void ScanInParts(FileSystem& fs, FileSystem::Handle handle, std::uint64_t size, 
   const auto parts = static_cast<std::size_t>((size + part - 1) / part);
   std::vector<PartRecord> records(parts);
   std::atomic<std::size_t> next{0};
-  unsigned threads = reading.threads != 0 ? reading.threads : std::thread::hardware_concurrency();
+  unsigned threads = reading.threads != 0 ? reading.threads : ProcessorsAvailable();
   threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, parts));
   // The buffers made here and freed once the threads are done, so that no
   // thread waits on another's changes to the memory map; each thread clears
@@ -775,12 +780,38 @@ int DayNumber(int year, int month, int day) {
   return era * 146097 + day_of_era - 719468;
 }
 
-std::string DateText(int day) {
+void AppendDateText(std::string& out, int day) {
   const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
-  std::array<char, 32> text{};
-  const int n = std::snprintf(text.data(), text.size(), "%04d-%02u-%02u", int(date.year()),
-                              unsigned(date.month()), unsigned(date.day()));
-  return {text.data(), static_cast<std::size_t>(n)};
+  const int year = int(date.year());
+  const auto month = unsigned(date.month());
+  const auto day_of_month = unsigned(date.day());
+  if (year < 0 || year > 9999) {
+    std::array<char, 32> text{};
+    const int n =
+        std::snprintf(text.data(), text.size(), "%04d-%02u-%02u", year, month, day_of_month);
+    out.append(text.data(), static_cast<std::size_t>(n));
+    return;
+  }
+  // A table of a long history has thousands of dates.
+  const auto digit = [](unsigned n) { return static_cast<char>('0' + n % 10); };
+  const auto y = static_cast<unsigned>(year);
+  const std::array<char, 10> text = {digit(y / 1000),
+                                     digit(y / 100),
+                                     digit(y / 10),
+                                     digit(y),
+                                     '-',
+                                     digit(month / 10),
+                                     digit(month),
+                                     '-',
+                                     digit(day_of_month / 10),
+                                     digit(day_of_month)};
+  out.append(text.data(), text.size());
+}
+
+std::string DateText(int day) {
+  std::string text;
+  AppendDateText(text, day);
+  return text;
 }
 
 std::optional<HistoryLine> ParseHistoryLine(std::string_view line) {

@@ -81,6 +81,7 @@ void AppendSaveLine(std::string& out, const LocalTime& time, const StackSizes& s
 int DayNumber(int year, int month, int day);
 // "YYYY-MM-DD" of a day number.
 std::string DateText(int day);
+void AppendDateText(std::string& out, int day);
 
 // One line as read back.
 struct HistoryLine {
@@ -124,7 +125,7 @@ struct DrillTally {
 };
 
 // How a long history is read for counts: in parts of part_bytes, by up to
-// `threads` threads at once (0: as many as the machine runs), each part's
+// `threads` threads at once (0: ProcessorsAvailable()), each part's
 // lines and counts kept until those of the parts before it are handed on. A
 // history of one part is read by the calling thread alone.
 struct HistoryReading {
