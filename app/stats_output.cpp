@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -11,6 +12,31 @@
 #include "platform/utf8.h"
 
 namespace kiv {
+
+void AppendTenths(std::string& out, double x) {
+  // The tenths as a whole number, when rounding them cannot come out
+  // otherwise than on the exact value: x * 10 is off by far less than a
+  // millionth below 1e9, so only a value near a tie goes the long way.
+  constexpr double kLargest = 1e9;
+  constexpr double kNearTie = 0.4999;
+  if (x >= 0 && x < kLargest && !std::signbit(x)) {
+    const double tenths = x * 10;
+    const auto n = static_cast<std::uint64_t>(tenths + 0.5);
+    if (std::abs(tenths - static_cast<double>(n)) < kNearTie) {
+      std::array<char, 24> text{};
+      auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), n / 10);
+      *end++ = '.';
+      *end++ = static_cast<char>('0' + n % 10);
+      out.append(text.data(), static_cast<std::size_t>(end - text.data()));
+      return;
+    }
+  }
+  // Room for the largest double's 309 digits.
+  std::array<char, 320> text{};
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::fixed, 1);
+  out.append(text.data(), static_cast<std::size_t>(end - text.data()));
+}
 
 namespace {
 
@@ -277,18 +303,9 @@ constexpr std::string_view kOtherColour = "#f9a825";
 constexpr std::array<std::string_view, 7> kStackColours = {
     "#d73027", "#fc8d59", "#fee08b", "#d9ef8b", "#91cf60", "#1a9850", "#006837"};
 
-// As "%.1f" writes it, without the formatting machinery and straight into
-// the picture: a long history has hundreds of thousands of them.
-void AppendPx(std::string& out, double x) {
-  std::array<char, 32> text{};
-  const auto [end, error] =
-      std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::fixed, 1);
-  out.append(text.data(), static_cast<std::size_t>(end - text.data()));
-}
-
 std::string Px(double x) {
   std::string text;
-  AppendPx(text, x);
+  AppendTenths(text, x);
   return text;
 }
 
@@ -343,13 +360,13 @@ int DateStep(int days) {
 
 void Rect(std::string& out, double x, double y, double w, double h, std::string_view fill) {
   out += "<rect x=\"";
-  AppendPx(out, x);
+  AppendTenths(out, x);
   out += "\" y=\"";
-  AppendPx(out, y);
+  AppendTenths(out, y);
   out += "\" width=\"";
-  AppendPx(out, w);
+  AppendTenths(out, w);
   out += "\" height=\"";
-  AppendPx(out, h);
+  AppendTenths(out, h);
   out += "\" fill=\"";
   out += fill;
   out += "\"/>\n";
@@ -468,9 +485,9 @@ std::string StatsSvg(const StatsView& v) {
     bottom.emplace_back(x_of(days.size()), last_bottom);
     std::string points;
     const auto point = [&points](double x, double y) {
-      AppendPx(points, x);
+      AppendTenths(points, x);
       points += ',';
-      AppendPx(points, y);
+      AppendTenths(points, y);
       points += ' ';
     };
     for (const auto& [x, y] : top) point(x, y);

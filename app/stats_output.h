@@ -42,4 +42,8 @@ std::string StatsTsv(const StatsView& view);
 // axes, dates and a legend.
 std::string StatsSvg(const StatsView& view);
 
+// x as "%.1f" writes it, the picture's numbers: a long history has
+// hundreds of thousands of them.
+void AppendTenths(std::string& out, double x);
+
 }  // namespace kiv

@@ -405,25 +405,53 @@ RunDrill ReadRunDrill(const char* p, const RunMemo& memo) {
   return d;
 }
 
-// The first LF from p on, there being one at limit, with kSlack readable
-// bytes after it. Questions are short: a call of memchr would cost more
-// than the search.
-const char* FindLineEnd(const char* p, [[maybe_unused]] const char* limit) {
+// The LFs from a line's start on, one after the other, the last at limit,
+// which has kSlack readable bytes after it. They are found 64 bytes at a
+// time, so that where a line begins does not wait for the fields of the
+// line before it.
+class LineEnds {
+ public:
+  LineEnds(const char* p, const char* limit) : at_(p), limit_(limit) {
 #ifdef __SSE2__
-  // Thirty-two bytes a step, so that most questions take one branch.
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (;; p += 32) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const auto found =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
-        (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))) << 16);
-    if (found != 0) return p + __builtin_ctz(found);
-  }
-#else
-  return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p) + 1));
+    bits_ = Mask(p);
 #endif
-}
+  }
+
+  // The next LF, at or before limit.
+  const char* Next() {
+#ifdef __SSE2__
+    while (bits_ == 0) {
+      at_ += 64;
+      bits_ = Mask(at_);
+    }
+    const char* const lf = at_ + std::countr_zero(bits_);
+    bits_ &= bits_ - 1;
+    return lf;
+#else
+    const auto* lf = static_cast<const char*>(
+        std::memchr(at_, '\n', static_cast<std::size_t>(limit_ - at_) + 1));
+    at_ = lf + 1;
+    return lf;
+#endif
+  }
+
+ private:
+#ifdef __SSE2__
+  // Bit i: the byte at p + i is an LF.
+  static std::uint64_t Mask(const char* p) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const auto piece = [&](int i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))}
+             << (16 * i);
+    };
+    return piece(0) | piece(1) | piece(2) | piece(3);
+  }
+  std::uint64_t bits_ = 0;  // the LFs of the 64 bytes at at_ not yet handed out
+#endif
+  const char* at_;
+  [[maybe_unused]] const char* limit_;
+};
 
 // Reads the lines of a history, whole ones in a buffer at a time, and hands
 // them on, or their counts.
@@ -437,17 +465,20 @@ class HistoryScanner {
   // buffer has kSlack bytes beyond it. `overlong`: the first one's start was
   // dropped. Gives where the next line begins.
   const char* Lines(const char* p, const char* limit, const char* stop, bool& overlong) {
+    LineEnds ends(p, limit);
     if (overlong) {
-      p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p) + 1)) +
-          1;
+      p = ends.Next() + 1;
       ++report.skipped;
       overlong = false;
     }
     while (p <= limit && p < stop) {
-      if (memo_.valid && limit - p > kRunLine) {
+      const char* const lf = ends.Next();
+      // A line in the run's form is longer; the loads of ReadRunDrill stay
+      // within the buffer's slack.
+      if (memo_.valid && lf - p > kRunLine) {
+        // None of the bytes before the question is an LF: it begins in the
+        // line.
         if (const RunDrill d = ReadRunDrill(p, memo_); d.question != nullptr) {
-          // None of the bytes before the question is an LF.
-          const char* const lf = FindLineEnd(d.question, limit);
           ++report.taken;
           if (memo_.tallied) {
             Tally(memo_.day, static_cast<DrillOutcome>(d.outcome),
@@ -459,8 +490,6 @@ class HistoryScanner {
           continue;
         }
       }
-      const auto* lf =
-          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p) + 1));
       const std::string_view text(p, static_cast<std::size_t>(lf - p));
       if (!text.empty() && text != "\r") {
         if (ReadLine(text, line_)) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/support/faulty_file_system.h"
 
@@ -172,6 +176,32 @@ Checked Xmllint(const std::string& svg, const std::string& xpath) {
   std::string value = test::ReadBytes(dir / "value");
   if (!value.empty() && value.back() == '\n') value.pop_back();
   return {status, value};
+}
+
+// The picture's numbers come out as "%.1f" writes them, ties and the
+// values just beside them too.
+TEST(StatsOutputTest, NumbersWithOneDecimalAsPrintfWritesThem) {
+  std::vector<double> values = {0,    -0.0,       0.05,        0.15,  0.25,      0.35,  0.45,
+                                1.25, 2.5,        9.95,        99.95, 12345.65,  -0.04, -1.25,
+                                1e9,  1e9 - 0.05, 1e12 + 0.25, 1e300, 0.1 + 0.2, 5e-324};
+  for (double step = 0.001; step < 2000; step *= 1.37) {
+    values.push_back(step);
+    values.push_back(std::nextafter(step, 0.0));
+  }
+  for (int n = 0; n < 2000; ++n) {
+    const double tie = n * 0.1 + 0.05;
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, 0.0));
+    values.push_back(std::nextafter(tie, 1e9));
+    values.push_back(800.0 * n / 2001.0);
+  }
+  for (const double x : values) {
+    std::array<char, 400> expected{};
+    std::snprintf(expected.data(), expected.size(), "%.1f", x);
+    std::string text = "<";
+    AppendTenths(text, x);
+    EXPECT_EQ(text, "<" + std::string(expected.data())) << x;
+  }
 }
 
 TEST(StatsOutputTest, TheSvgPictureIsWellFormed) {
