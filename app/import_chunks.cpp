@@ -62,12 +62,14 @@ void ReadStretch(StretchReader& reader, std::string_view text, std::size_t begin
     out.remark = static_cast<std::uint8_t>(card.remark.size());
     out.stack = static_cast<std::uint8_t>(card.stack);
     if (source.hashed) out.hash = QuestionHash(card.question);
-    made.texts += card.question;
-    made.texts += '\t';
-    made.texts += card.answer;
-    made.texts += '\t';
-    made.texts += card.remark;
-    made.texts += '\n';
+    // One resize a card, its texts copied in after it.
+    made.texts.resize(out.at + out.question + out.answer + out.remark + 3);
+    char* to = made.texts.data() + out.at;
+    for (const Text255* part : {&card.question, &card.answer, &card.remark}) {
+      std::memcpy(to, part->data(), part->size());
+      to += part->size();
+      *to++ = part == &card.remark ? '\n' : '\t';
+    }
   }
   made.end = begin + records.position();
   made.lines = records.line();
