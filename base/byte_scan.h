@@ -87,10 +87,12 @@ inline LineScan ScanLine(std::string_view text, char stop_a, char stop_b, char m
   return s;
 }
 
-// True when the text holds neither stop byte and its first two marks stand
-// at first and second (first < second < text.size()): ScanLine's answer
-// checked in one pass without a branch per piece, for a line known to be
-// split there, as a saved card line is.
+// True when the text, with the bytes at first and second (first < second <
+// text.size()) taken as marks whatever they hold, has neither stop byte and
+// its first two marks there: ScanLine's answer for the line that has marks
+// put there, checked in one pass without a branch per piece. So a card's
+// texts that lie with their length bytes between them are checked for the
+// line they join to without a look at the line.
 inline bool LineSplitsAt(std::string_view text, char stop_a, char stop_b, char mark,
                          std::size_t first, std::size_t second) {
   const char* const p = text.data();
@@ -102,7 +104,7 @@ inline bool LineSplitsAt(std::string_view text, char stop_a, char stop_b, char m
     const __m128i vm = _mm_set1_epi8(mark);
     std::uint32_t bad = 0;
     // A piece of sixteen bytes from `at`: any stop, and any mark before
-    // `second` but the one at `first`. A piece that overlaps the one before
+    // `second`, but at the two places. A piece that overlaps the one before
     // looks at some bytes twice, which changes nothing.
     const auto piece = [&](std::size_t at) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
@@ -111,10 +113,11 @@ inline bool LineSplitsAt(std::string_view text, char stop_a, char stop_b, char m
       const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vm)));
       const std::size_t to_first = first - at;  // wraps when first < at
       const std::size_t to_second = second - at;
-      const std::uint32_t at_first = to_first < 16 ? 1u << to_first : 0;
+      const std::uint32_t places =
+          (to_first < 16 ? 1u << to_first : 0) | (to_second < 16 ? 1u << to_second : 0);
       const std::uint32_t before_second =
           second <= at ? 0 : (to_second >= 16 ? 0xFFFFu : (1u << to_second) - 1);
-      bad |= stops | (marks & before_second & ~at_first);
+      bad |= (stops | (marks & before_second)) & ~places;
     };
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) piece(i);
@@ -122,8 +125,11 @@ inline bool LineSplitsAt(std::string_view text, char stop_a, char stop_b, char m
     return bad == 0;
   }
 #endif
-  const LineScan s = ScanLine(text, stop_a, stop_b, mark);
-  return s.stop == LineScan::kNone && s.first_mark == first && s.second_mark == second;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == first || i == second) continue;
+    if (p[i] == stop_a || p[i] == stop_b || (p[i] == mark && i < second)) return false;
+  }
+  return true;
 }
 
 }  // namespace kiv

@@ -78,38 +78,40 @@ CardTexts SplitCardLineAt(std::string_view v, std::size_t first_tab, std::size_t
 std::optional<std::size_t> JoinCardLine(std::string_view question, std::string_view answer,
                                         std::string_view remark,
                                         std::span<char, kCardLineCapacity> out) {
+  // Every card passes through here when it is saved, so the line is checked
+  // as it comes out, in one pass: no CR or Ctrl-Z, and split where it was
+  // joined (no TAB in the question or the answer).
   const int tabs = LineTabs(question, answer, remark);
   if (tabs < 0) return std::nullopt;
   const std::size_t answer_end = question.size() + 1 + answer.size();
-  std::size_t n = 0;
   if (tabs == 2 && !question.empty() && !answer.empty() &&
       answer.data() == question.data() + question.size() + 1 &&
       remark.data() == answer.data() + answer.size() + 1) {
     // Texts that lie one byte apart, as a card's in the card memory do, go
-    // in one copy, the bytes between them becoming the TABs.
-    n = answer_end + 1 + remark.size();
+    // in one copy, the bytes between them becoming the TABs. They are
+    // checked where they lie: reading the line just written back in
+    // sixteen-byte pieces would wait for the writes to land.
+    const std::size_t n = answer_end + 1 + remark.size();
+    if (!LineSplitsAt({question.data(), n}, kCr, kCtrlZ, kTab, question.size(), answer_end))
+      return std::nullopt;
     std::copy_n(question.data(), n, out.data());
     out[question.size()] = kTab;
     out[answer_end] = kTab;
-  } else {
-    char* end = std::copy(question.begin(), question.end(), out.data());
-    if (tabs >= 1) {
-      *end++ = kTab;
-      end = std::copy(answer.begin(), answer.end(), end);
-    }
-    if (tabs == 2) {
-      *end++ = kTab;
-      end = std::copy(remark.begin(), remark.end(), end);
-    }
-    n = static_cast<std::size_t>(end - out.data());
+    return n;
   }
-  // Every card passes through here when it is saved, so the line is checked
-  // as it stands, in one pass: no CR or Ctrl-Z, and split where it was
-  // joined (no TAB in the question or the answer).
-  const std::string_view line(out.data(), n);
+  char* end = std::copy(question.begin(), question.end(), out.data());
+  if (tabs >= 1) {
+    *end++ = kTab;
+    end = std::copy(answer.begin(), answer.end(), end);
+  }
+  if (tabs == 2) {
+    *end++ = kTab;
+    end = std::copy(remark.begin(), remark.end(), end);
+  }
+  const std::string_view line(out.data(), static_cast<std::size_t>(end - out.data()));
   if (tabs == 2) {
     if (!LineSplitsAt(line, kCr, kCtrlZ, kTab, question.size(), answer_end)) return std::nullopt;
-    return n;
+    return line.size();
   }
   const LineScan scan = ScanLine(line, kCr, kCtrlZ, kTab);
   const std::size_t none = LineScan::kNone;
@@ -117,7 +119,7 @@ std::optional<std::size_t> JoinCardLine(std::string_view question, std::string_v
       scan.second_mark != none) {
     return std::nullopt;
   }
-  return n;
+  return line.size();
 }
 
 std::optional<Text255> JoinCardLine(std::string_view question, std::string_view answer,

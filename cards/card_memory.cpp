@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "base/text255.h"
 
@@ -27,8 +29,10 @@ constexpr std::size_t kSmallestRegion = std::size_t{64} << 20;
 // How far ahead of the blocks cut the sanitizer is told the rest is freed.
 constexpr std::size_t kHideAhead = 64 * 1024;
 // How far ahead of the blocks cut the pages are asked for while filling
-// ahead; more is asked for once half of it is used.
-constexpr std::size_t kFillAhead = std::size_t{1} << 20;
+// ahead, texts and cards, whose part grows about a fifth as fast; more is
+// asked for once half of it is used.
+constexpr std::size_t kTextsAhead = std::size_t{1} << 20;
+constexpr std::size_t kCardsAhead = kTextsAhead / 4;
 
 static_assert(sizeof(Card) == 20 && alignof(Card) == 4);
 
@@ -93,8 +97,8 @@ struct CardMemory::Filler {
 CardMemory::CardMemory() : region_(kRegion, kSmallestRegion) {
   const std::size_t card_part = region_.size() / 4;
   std::uint8_t* const base = region_.data();
-  cards_ = {base, base + card_part, base};
-  texts_ = {base + card_part, base + region_.size(), base + card_part};
+  cards_ = {base, base + card_part, base, kCardsAhead};
+  texts_ = {base + card_part, base + region_.size(), base + card_part, kTextsAhead};
 }
 
 CardMemory::~CardMemory() = default;
@@ -105,18 +109,28 @@ void CardMemory::FillAhead(bool on) {
     return;
   }
   if (filler_ != nullptr) return;
-  filler_ = std::make_unique<Filler>(region_);
-  for (Run* run : {&cards_, &texts_}) run->asked = run->ask_at = run->next;
+  try {
+    filler_ = std::make_unique<Filler>(region_);
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: the pages come as they are touched
+  }
+  // The first pages are the cutter's own, so that both do not wait on the
+  // same ones.
+  for (Run* run : {&cards_, &texts_}) {
+    run->asked =
+        run->next + std::min(static_cast<std::size_t>(run->end - run->next), run->ahead / 16);
+    run->ask_at = run->next;
+  }
 }
 
-// Asks for the pages not asked for yet up to kFillAhead past the next block.
+// Asks for the pages not asked for yet up to run.ahead past the next block.
 void CardMemory::AskAhead(Run& run) {
   std::uint8_t* const to =
-      run.next + std::min(static_cast<std::size_t>(run.end - run.next), kFillAhead);
+      run.next + std::min(static_cast<std::size_t>(run.end - run.next), run.ahead);
   std::uint8_t* const from = std::max(run.next, run.asked);
   if (from < to) filler_->Ask(from, to);
   run.asked = std::max(run.asked, to);
-  run.ask_at = run.next + kFillAhead / 2;
+  run.ask_at = run.next + run.ahead / 2;
 }
 
 std::uint8_t* CardMemory::Cut(Run& run, std::size_t size) {

@@ -64,12 +64,14 @@ class CardMemory {
  private:
   // The unused rest of the part of the region that blocks of one kind are
   // cut from; under the address sanitizer, up to `hidden` it counts as freed.
-  // While filling ahead, the pages up to `asked` are asked for, and cutting
-  // past `ask_at` asks for more.
+  // While filling ahead, the pages up to `asked` are asked for, `ahead`
+  // bytes past the next block at a time, and cutting past `ask_at` asks for
+  // more.
   struct Run {
     std::uint8_t* next = nullptr;
     std::uint8_t* end = nullptr;
     std::uint8_t* hidden = nullptr;
+    std::size_t ahead = 0;
     std::uint8_t* asked = nullptr;
     std::uint8_t* ask_at = nullptr;
   };

@@ -143,9 +143,8 @@ struct TextFile::Impl {
 
   // Once the reader reaches the Ctrl-Z: whether anything but line ends and
   // further Ctrl-Z follows it (the old end-of-file mark may be followed by
-  // such padding), which would then go unread.
-  // The bytes read for it go over the buffer's, or in a room after the
-  // Ctrl-Z, over nothing given.
+  // such padding), which would then go unread. What is read for that goes
+  // over the buffer, or in a room after the Ctrl-Z, over no line given.
   void LookPastCtrlZ() {
     past_ctrl_z = false;
     std::string_view rest(data + end + 1, filled - end - 1);

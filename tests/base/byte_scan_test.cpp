@@ -45,8 +45,9 @@ TEST(ByteScanTest, FindsTheStopAndTheFirstTwoMarksAtEveryLength) {
   }
 }
 
-// The one-pass check of a line split at two marks says what ScanLine says,
-// at every length and with stray marks and stops anywhere.
+// The one-pass check of a line split at two marks says what ScanLine says
+// of the line with the marks put there, at every length, with stray marks
+// and stops anywhere and whatever the two places held before.
 TEST(ByteScanTest, TheSplitCheckAgreesWithTheScanAtEveryLength) {
   for (std::size_t n = 2; n <= 50; ++n) {
     for (std::size_t first : {std::size_t{0}, n / 3, std::size_t{15}, std::size_t{16}, n - 2}) {
@@ -55,15 +56,20 @@ TEST(ByteScanTest, TheSplitCheckAgreesWithTheScanAtEveryLength) {
         for (std::size_t stray : {std::size_t{0}, first + 1, second - 1, second + 1, n - 1,
                                   std::size_t{16}, std::size_t{99}}) {
           for (const char what : {'\t', '\r', '\x1A'}) {
-            std::string text(n, 'x');
-            if (stray < n) text[stray] = what;
-            text[first] = '\t';
-            text[second] = '\t';
-            const LineScan scan = ScanLine(text, '\r', '\x1A', '\t');
+            std::string line(n, 'x');
+            if (stray < n) line[stray] = what;
+            line[first] = '\t';
+            line[second] = '\t';
+            const LineScan scan = ScanLine(line, '\r', '\x1A', '\t');
             const bool want = scan.stop == LineScan::kNone && scan.first_mark == first &&
                               scan.second_mark == second;
-            EXPECT_EQ(LineSplitsAt(text, '\r', '\x1A', '\t', first, second), want)
-                << n << " " << first << " " << second << " " << stray << " " << int{what};
+            for (const char before : {'\t', '\r', '\x1A', 'y'}) {
+              std::string text = line;
+              text[first] = text[second] = before;
+              EXPECT_EQ(LineSplitsAt(text, '\r', '\x1A', '\t', first, second), want)
+                  << n << " " << first << " " << second << " " << stray << " " << int{what} << " "
+                  << int{before};
+            }
           }
         }
       }

@@ -161,6 +161,27 @@ TEST(CardIndex, TextsOfALineShareOneBlockAndAreFreedOneByOne) {
   EXPECT_EQ(HeapTextView(apart->remark), "das");
 }
 
+// Pages provided ahead change nothing of what is cut: cards and texts made
+// while filling, over many pages of both parts, and after it, are as made.
+TEST(CardIndex, FillingAheadLeavesEveryBlockAsMade) {
+  auto s = MakeStack(0);
+  std::vector<std::string> want;
+  s->memory->FillAhead(true);
+  for (int i = 0; i < 60000; ++i) {
+    const std::string q = "Frage " + std::to_string(i);
+    MakeCard(*s, q, std::string(static_cast<std::size_t>(i % 90), 'a'), "r");
+    want.push_back(q);
+    if (i == 40000) s->memory->FillAhead(false);
+    if (i == 50000) s->memory->FillAhead(true);
+  }
+  s->memory->FillAhead(false);
+  EXPECT_EQ(Ring(*s), want);
+  int i = 0;
+  ForEachCard(*s, [&](const Card& c) {
+    EXPECT_EQ(HeapTextView(c.answer).size(), static_cast<std::size_t>(i++ % 90));
+  });
+}
+
 TEST(CardIndex, AStackMayHoldMoreThanItsLimit) {
   auto s = MakeStack(0);
   for (Count i = 0; i < kStackLimit[0] + 5; ++i) MakeCard(*s, "q", "a", "");

@@ -275,6 +275,48 @@ TEST_F(StackFileTest, ACardThatFitsNoLineIsReportedAndKeepsTheOldFile) {
   }
 }
 
+// A stack of many lines goes to the file in whole 64 KiB pieces but the
+// last, and reads back as it was; a write that fails on the way, in the
+// middle of the file, keeps the old one.
+TEST_F(StackFileTest, ALargeStackIsWrittenInWholePiecesAndAFailureOnTheWayKeepsTheOldFile) {
+  struct Recording : FaultyFileSystem {
+    int Write(Handle h, const char* data, std::size_t size) override {
+      sizes.push_back(size);
+      return FaultyFileSystem::Write(h, data, size);
+    }
+    std::vector<std::size_t> sizes;
+  };
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) {
+    bytes += "Frage " + std::to_string(i) + "\tanswer " + std::string(i % 200, 'a') + "\t" +
+             (i % 3 == 0 ? "" : "Bemerkung") + "\r\n";
+  }
+  WriteBytes(File(4), bytes);
+  Recording recording;
+  auto stack = MakeStack(4);
+  {
+    TextFile file(recording);
+    ASSERT_EQ(file.Open(File(4), OpenMode::kRead), 0);
+    ASSERT_EQ(ReadStack(file, *stack).error, 0);
+  }
+  for (const bool fail : {false, true}) {
+    recording.sizes.clear();
+    recording.ResetCounts();
+    if (fail) recording.FailAt(FileStep::kWrite, 2, ENOSPC);
+    TextFile file(recording);
+    ASSERT_EQ(file.Open(File(4), OpenMode::kWrite), 0);
+    const WriteReport report = WriteStack(file, *stack);
+    const int error = report.error != 0 ? report.error : file.Close();
+    EXPECT_EQ(error, fail ? ENOSPC : 0);
+    EXPECT_EQ(ReadBytes(File(4)), bytes);
+    EXPECT_EQ(dir.Names().size(), 1u);
+    if (fail) continue;
+    ASSERT_EQ(recording.sizes.size(), bytes.size() / 65536 + 1);
+    for (std::size_t i = 0; i + 1 < recording.sizes.size(); ++i)
+      EXPECT_EQ(recording.sizes[i], 65536u);
+  }
+}
+
 TEST_F(StackFileTest, AWriteErrorIsReportedAndKeepsTheOldFile) {
   for (FileStep step : {FileStep::kWrite, FileStep::kSync, FileStep::kClose, FileStep::kRename}) {
     const char* what = kFileStepNames[static_cast<std::size_t>(step)];
