@@ -8,11 +8,16 @@
 // past its first line, that is found as the stretches are handed on, and
 // the stretch is read again from where that record really ended.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/import_headers.h"
@@ -22,7 +27,8 @@ namespace kiv {
 
 // A card made from a record: its texts in the stretch's `texts`, the
 // answer one byte after the question and the remark one byte after the
-// answer, as a card line has them.
+// answer, as a card line has them, and a byte before the question that
+// belongs to no other text (CardMemory's PlaceHeapTexts takes them so).
 struct MadeCard {
   std::uint32_t at = 0;
   std::uint8_t question = 0;  // the texts' lengths
@@ -39,7 +45,7 @@ struct RefusedRecord {
 
 // The cards and refused lines of one stretch, in the order of its lines.
 struct MadeStretch {
-  std::string texts;
+  std::string texts;  // a byte first, then each card's texts
   std::vector<MadeCard> cards;
   std::vector<RefusedRecord> refused;
   ConversionCounts conversions;  // of the cards made
@@ -81,5 +87,32 @@ struct CardSource {
 // exhausted) comes out of this call once every thread has stopped.
 void MakeCards(const CardSource& source, ConversionCounts& conversions,
                const std::function<void(const MadeStretch&)>& take);
+
+// Threads that have pages ready ahead of the thread that writes them: the
+// first touch of a page costs the system several times what writing it
+// does, and these threads take that off the one that writes.
+class PagesAhead {
+ public:
+  // What makes pages ready: MemoryRegion::Prepare.
+  using Prepare = std::function<void(std::uint8_t* at, std::size_t size)>;
+  PagesAhead(Prepare prepare, unsigned threads);
+  ~PagesAhead();  // pages still asked for stay as they are
+  PagesAhead(const PagesAhead&) = delete;
+  PagesAhead& operator=(const PagesAhead&) = delete;
+
+  // Asks for the pages of [at, at + size) past `ready`, the end of what
+  // was asked for in that span before, and moves it on.
+  void Ask(std::uint8_t* at, std::size_t size, std::uint8_t*& ready);
+
+ private:
+  void Work();
+
+  Prepare prepare_;
+  std::mutex mutex_;
+  std::condition_variable asked_;
+  std::deque<std::pair<std::uint8_t*, std::size_t>> parts_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace kiv

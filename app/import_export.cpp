@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <istream>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "platform/cp437.h"
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
+#include "platform/memory_region.h"
 #include "platform/text_decoding.h"
 #include "platform/text_file.h"
 
@@ -35,9 +37,18 @@ constexpr std::size_t kInputChunk = 1024 * 1024;
 // The largest import file: far more than any vocabulary, and it is read
 // into memory whole.
 constexpr std::size_t kLargestInput = std::size_t{1} << 30;
+// The least room reserved for it where the system will not reserve as much.
+constexpr std::size_t kLeastInputRoom = std::size_t{64} << 20;
+// How far ahead of what is read the pages of a growing input are made ready.
+constexpr std::size_t kInputAhead = std::size_t{8} << 20;
 // The conversions the summary names, the most frequent first.
 constexpr std::size_t kConversionsShown = 10;
 constexpr std::size_t kLongestHeaderShown = 80;  // characters
+
+// The threads that make pages ready ahead of the input read and of the
+// cards added, for an input of more bytes than kManyCards.
+constexpr unsigned kPageThreads = 2;
+constexpr std::size_t kManyCards = std::size_t{4} << 20;
 
 std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
@@ -141,39 +152,39 @@ bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optiona
 
 namespace {
 
-// Reads the whole of an opened file into `text`, room for `expected` bytes
-// (its size when it was opened) made at once; gives 0 or the error.
-int ReadWhole(FileSystem& fs, FileSystem::Handle handle, std::size_t expected, std::string& text) {
-  // One byte more than expected, so that the end is seen at once.
-  text.resize(std::min(expected, kLargestInput) + 1);
-  std::size_t done = 0;
+// Reads the whole input into `region` by `read` (0 or the error; no bytes
+// got at the end), its pages made ready by threads of their own ahead of
+// the reads for a large input: `expected` bytes (a file's size) asked for
+// at once, then as much again ahead of what is read. Gives 0 or the error;
+// `size` is the bytes read, kLargestInput + 1 at most (too many).
+template <typename ReadSome>
+int ReadWhole(const MemoryRegion& region, std::size_t expected, std::size_t& size, ReadSome read) {
+  const std::size_t limit = std::min(region.size(), kLargestInput + 1);
+  std::optional<PagesAhead> pages;
+  std::uint8_t* ready = nullptr;
+  const auto ask = [&](std::size_t from, std::size_t bytes) {
+    if (!pages)
+      pages.emplace([&region](std::uint8_t* at, std::size_t n) { region.Prepare(at, n); },
+                    kPageThreads);
+    pages->Ask(region.data() + from, std::min(bytes, limit - from), ready);
+  };
+  if (expected > kManyCards) ask(0, expected + 1);
+  size = 0;
   for (;;) {
-    if (done == text.size()) text.resize(std::max(2 * text.size(), done + kInputChunk));
+    if (size == limit) {
+      // The system gave less room than the largest input needs.
+      if (limit <= kLargestInput) throw std::bad_alloc();
+      return 0;
+    }
+    if (size > kManyCards) ask(size, kInputAhead);
     std::size_t got = 0;
-    if (const int error =
-            fs.Read(handle, text.data() + done, std::min(kInputChunk, text.size() - done), got);
+    if (const int error = read(reinterpret_cast<char*>(region.data()) + size,
+                               std::min(kInputChunk, limit - size), got);
         error != 0)
       return error;
-    done += got;
-    if (got == 0 || done > kLargestInput) break;
+    if (got == 0) return 0;
+    size += got;
   }
-  text.resize(done);
-  return 0;
-}
-
-// The same for standard input; false on a read error.
-bool ReadWhole(std::istream& in, std::string& text) {
-  std::size_t done = 0;
-  for (;;) {
-    if (text.size() - done < kInputChunk)
-      text.resize(std::max(2 * text.size(), done + kInputChunk));
-    const std::streamsize got =
-        in.rdbuf()->sgetn(text.data() + done, static_cast<std::streamsize>(kInputChunk));
-    done += static_cast<std::size_t>(std::max<std::streamsize>(got, 0));
-    if (got <= 0 || done > kLargestInput) break;
-  }
-  text.resize(done);
-  return !in.bad();
 }
 
 // The cards of the index before the import, by question, in the order of
@@ -428,30 +439,49 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   // a trainer beside must neither be kept out nor wait to save.
   if (request.dry_run) files.Close();
 
-  std::string text;
+  // Reserved whole and filled in place: a large file is read once, with no
+  // copy as it grows.
+  auto input = std::make_unique<MemoryRegion>(
+      kLargestInput + 1,
+      std::min(kLargestInput + 1,
+               std::max(kLeastInputRoom, static_cast<std::size_t>(expected) + 1)));
+  std::size_t bytes = 0;
   if (from_input) {
-    if (request.input == nullptr || !ReadWhole(*request.input, text)) {
+    std::istream* in = request.input;
+    if (in == nullptr ||
+        ReadWhole(*input, 0, bytes, [in](char* at, std::size_t room, std::size_t& got) {
+          const std::streamsize n = in->rdbuf()->sgetn(at, static_cast<std::streamsize>(room));
+          got = static_cast<std::size_t>(std::max<std::streamsize>(n, 0));
+          return in->bad() ? EIO : 0;
+        }) != 0) {
       err << "kiv: Die Standardeingabe lässt sich nicht lesen; nichts importiert.\n";
       return kNothingDone;
     }
-  } else if (const int error = ReadWhole(fs, handle, static_cast<std::size_t>(expected), text);
+  } else if (const int error = ReadWhole(*input, static_cast<std::size_t>(expected), bytes,
+                                         [&](char* at, std::size_t room, std::size_t& got) {
+                                           return fs.Read(handle, at, room, got);
+                                         });
              error != 0) {
     err << "kiv: " << Quoted(file) << " lässt sich nicht zu Ende lesen (" << SystemErrorText(error)
         << "); nichts importiert.\n";
     return kNothingDone;
   }
-  if (text.size() > kLargestInput) {
+  if (bytes > kLargestInput) {
     err << "kiv: " << Quoted(file) << " ist größer als 1 GiB; nichts importiert.\n";
     return kNothingDone;
   }
   DecodedInput decoded;
-  if (const std::optional<std::string> why = DecodeInput(text, request.encoding, decoded)) {
+  std::string converted;
+  std::string_view text;
+  if (const std::optional<std::string> why =
+          DecodeInput(std::string_view(reinterpret_cast<const char*>(input->data()), bytes),
+                      request.encoding, decoded, converted, text)) {
     err << "kiv: " << Quoted(file) << " " << *why << "; nichts importiert.\n";
     return kNothingDone;
   }
 
   const HeaderBlock block = ReadHeaderBlock(text);
-  const std::string_view cards = std::string_view(text).substr(block.end);
+  const std::string_view cards = text.substr(block.end);
   const ImportFormat format =
       ChooseImportFormat(request.settings, block.headers, cards.substr(0, cards.find('\n')));
   std::array<Count, kRefusalKinds> refused{};
@@ -497,13 +527,40 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   };
   CardSource source{cards,          block.next_line, format,         request.settings,
                     &block.headers, pairing,         ImportThreads()};
+  // The card memory's pages come ahead of the cards added (CardMemory):
+  // for many cards, the first touch of their pages is most of the work.
+  index.memory->FillAhead(cards.size() > kManyCards);
   MakeCards(source, conversions, [&](const MadeStretch& made) {
     for (const RefusedRecord& line : made.refused) {
       err << "kiv: " << file << ":" << line.line << ": " << line.refusal.why << ".\n";
       ++refused[static_cast<std::size_t>(line.refusal.kind)];
     }
-    for (std::size_t i = 0; i < made.cards.size(); i += kBatch)
-      take_batch(made, made.cards.data() + i, std::min(kBatch, made.cards.size() - i));
+    if (pairing) {
+      for (std::size_t i = 0; i < made.cards.size(); i += kBatch)
+        take_batch(made, made.cards.data() + i, std::min(kBatch, made.cards.size() - i));
+      return;
+    }
+    // Every card is added: the stretch's texts go into the card memory in
+    // one copy, each card's texts becoming blocks where they lie there.
+    if (made.cards.empty()) return;
+    const std::size_t size = made.texts.size();
+    const char* const at = reinterpret_cast<const char*>(
+        std::memcpy(index.memory->TakeTexts(size), made.texts.data(), size));
+    const auto there = [&](std::string_view part) {
+      return std::string_view(at + (part.data() - made.texts.data()), part.size());
+    };
+    for (const MadeCard& card : made.cards) {
+      PlaceCard(*index.stacks[card.stack], there(made.Question(card)), there(made.Answer(card)),
+                there(made.Remark(card)));
+      ++added[card.stack];
+    }
+  });
+  index.memory->FillAhead(false);
+  // The input goes while the stacks are saved: the system takes a while to
+  // take back a large one's pages. (Nothing reads it from here on.)
+  const std::jthread release([gone = std::move(input), also = std::move(converted)]() mutable {
+    gone.reset();
+    also = std::string();
   });
 
   // The seven stack files as one unit, as the trainer saves them: all of

@@ -64,8 +64,9 @@ std::optional<std::string> Convert(std::string_view text, const std::string& fro
 
 }  // namespace
 
-std::optional<std::string> DecodeInput(std::string& text, std::string_view encoding,
-                                       DecodedInput& decoded) {
+std::optional<std::string> DecodeInput(std::string_view text, std::string_view encoding,
+                                       DecodedInput& decoded, std::string& converted,
+                                       std::string_view& utf8) {
   decoded = DecodedInput();
   std::string from(encoding);
   std::string_view start = text;
@@ -88,8 +89,9 @@ std::optional<std::string> DecodeInput(std::string& text, std::string_view encod
   std::transform(upper.begin(), upper.end(), upper.begin(),
                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
   if (upper == "UTF-8" || upper == "UTF8") {
-    if (start.starts_with(kUtf8Mark)) {
-      text.erase(0, kUtf8Mark.size());
+    utf8 = text;
+    if (utf8.starts_with(kUtf8Mark)) {
+      utf8.remove_prefix(kUtf8Mark.size());
       decoded.byte_order_mark = true;
     }
     return std::nullopt;
@@ -105,9 +107,10 @@ std::optional<std::string> DecodeInput(std::string& text, std::string_view encod
                                                    : 1,
                                            decoded.undecodable);
   if (!out) return "die Kodierung " + std::string("„") + from + "“ kennt iconv nicht";
-  text = std::move(*out);
-  if (std::string_view(text).starts_with(kUtf8Mark)) {
-    text.erase(0, kUtf8Mark.size());
+  converted = std::move(*out);
+  utf8 = converted;
+  if (utf8.starts_with(kUtf8Mark)) {
+    utf8.remove_prefix(kUtf8Mark.size());
     decoded.byte_order_mark = true;
   }
   return std::nullopt;

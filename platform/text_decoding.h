@@ -5,7 +5,8 @@
 // (windows-1252, latin1, …). A byte-order mark at the start goes; UTF-8 is
 // kept as it is, bytes that are not UTF-8 included, for the caller to find
 // by line. In another encoding a byte sequence that is no character in it
-// becomes U+FFFD, the replacement character, and is counted.
+// becomes U+FFFD, the replacement character, and is counted. UTF-8 is
+// not copied: a file is read into memory once.
 
 #include <cstddef>
 #include <optional>
@@ -20,11 +21,14 @@ struct DecodedInput {
   std::size_t undecodable = 0;  // sequences that became U+FFFD
 };
 
-// Decodes `text` in place; `encoding` empty: by its byte-order mark, else
-// UTF-8. Gives why it cannot: an encoding iconv does not know, or UTF-16
-// without a byte-order mark, which would read as text with a zero byte
-// between every two letters.
-std::optional<std::string> DecodeInput(std::string& text, std::string_view encoding,
-                                       DecodedInput& decoded);
+// Decodes `text`; `encoding` empty: by its byte-order mark, else UTF-8.
+// Gives why it cannot: an encoding iconv does not know, or UTF-16 without a
+// byte-order mark, which would read as text with a zero byte between every
+// two letters. Else the UTF-8 text is `utf8`: a part of `text` (UTF-8, its
+// byte-order mark left out) or of `converted`, which holds what iconv made
+// of another encoding.
+std::optional<std::string> DecodeInput(std::string_view text, std::string_view encoding,
+                                       DecodedInput& decoded, std::string& converted,
+                                       std::string_view& utf8);
 
 }  // namespace kiv

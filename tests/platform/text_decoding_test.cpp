@@ -46,29 +46,32 @@ TEST(TextDecodingTest, EachEncodingGivesTheSameUtf8) {
       {"", "", "", "UTF-8", false, 0},
   };
   for (const Case& c : cases) {
-    std::string bytes = c.bytes;
     DecodedInput decoded;
-    const std::optional<std::string> why = DecodeInput(bytes, c.encoding, decoded);
+    std::string converted;
+    std::string_view utf8;
+    const std::optional<std::string> why =
+        DecodeInput(c.bytes, c.encoding, decoded, converted, utf8);
     const std::string where = testing::PrintToString(c.bytes) + " " + c.encoding;
     EXPECT_FALSE(why) << where << ": " << why.value_or("");
-    EXPECT_EQ(bytes, c.utf8) << where;
+    EXPECT_EQ(utf8, c.utf8) << where;
     EXPECT_EQ(decoded.encoding, c.read_as) << where;
     EXPECT_EQ(decoded.byte_order_mark, c.mark) << where;
     EXPECT_EQ(decoded.undecodable, c.undecodable) << where;
   }
 }
 
-TEST(TextDecodingTest, WhatCannotBeDecodedSaysWhyAndKeepsTheBytes) {
+TEST(TextDecodingTest, WhatCannotBeDecodedSaysWhyAndGivesNoText) {
   for (const auto& [bytes, encoding, why] :
        {std::tuple<std::string, std::string, std::string>{
             "x\n", "klingonisch", "die Kodierung „klingonisch“ kennt iconv nicht"},
         {Utf16(u"Haus\thouse\n", false), "", "sieht nach UTF-16 ohne Byte-Order-Mark aus"}}) {
-    std::string text = bytes;
     DecodedInput decoded;
-    const std::optional<std::string> got = DecodeInput(text, encoding, decoded);
+    std::string converted;
+    std::string_view utf8;
+    const std::optional<std::string> got = DecodeInput(bytes, encoding, decoded, converted, utf8);
     ASSERT_TRUE(got) << encoding;
     EXPECT_EQ(got->rfind(why, 0), 0u) << *got;
-    EXPECT_EQ(text, bytes);
+    EXPECT_TRUE(utf8.empty());
   }
 }
 
