@@ -1,24 +1,52 @@
 #include "cards/history_summary.h"
 
 #include <algorithm>
-#include <map>
+#include <functional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kiv {
 
 struct HistorySummariser::State {
   int today = 0;
-  std::map<int, HistoryDay> days;
-  HistoryDay* last = nullptr;  // the day of the line before: lines come mostly in order
+  // A day's entry for each run of lines of the day, in file order: lines
+  // come mostly in order of their days, so that most days have one.
+  std::vector<HistoryDay> days;
   std::vector<GivenUpQuestion> given_up;
   std::unordered_map<std::string, std::size_t> given_up_at;
 
   HistoryDay& Day(int day) {
-    if (last == nullptr || last->day != day) {
-      last = &days.try_emplace(day).first->second;
-      last->day = day;
+    if (days.empty() || days.back().day != day) {
+      days.push_back({});
+      days.back().day = day;
     }
-    return *last;
+    return days.back();
+  }
+
+  // One entry a day, in order of the days: those of a day taken together
+  // in file order, so that its last save counts.
+  std::vector<HistoryDay> ByDay() {
+    const auto earlier = [](const HistoryDay& a, const HistoryDay& b) { return a.day < b.day; };
+    if (std::adjacent_find(days.begin(), days.end(), std::not_fn(earlier)) == days.end())
+      return std::move(days);
+    std::stable_sort(days.begin(), days.end(), earlier);
+    std::vector<HistoryDay> merged;
+    for (const HistoryDay& d : days) {
+      if (merged.empty() || merged.back().day != d.day) {
+        merged.push_back(d);
+        continue;
+      }
+      HistoryDay& m = merged.back();
+      m.drilled += d.drilled;
+      m.known += d.known;
+      m.not_known += d.not_known;
+      if (d.saved) {
+        m.saved = true;
+        m.sizes = d.sizes;
+      }
+    }
+    return merged;
   }
 };
 
@@ -56,8 +84,7 @@ void HistorySummariser::Take(const DrillTally& tally) {
 
 HistorySummary HistorySummariser::Finish() {
   HistorySummary summary;
-  summary.days.reserve(state_->days.size());
-  for (const auto& [number, day] : state_->days) summary.days.push_back(day);
+  summary.days = state_->ByDay();
   summary.given_up_today = std::move(state_->given_up);
   state_ = std::make_unique<State>();
   return summary;

@@ -75,6 +75,35 @@ TEST(HistorySummaryTest, CountsEachLocalDay) {
   EXPECT_EQ(s.days[1].sizes, (StackSizes{3, 2, 3, 4, 5, 6, 6}));
 }
 
+// A clock set back writes days out of order: each day is summed up once,
+// in order of the days, its last save in the file counting.
+TEST(HistorySummaryTest, DaysOutOfOrderAreSummedUpByDay) {
+  const HistorySummary s = History()
+                               .Drill(21, kExact)
+                               .Save(21, {1, 0, 0, 0, 0, 0, 0})
+                               .Drill(20, kGivenUp)
+                               .Save(20, {2, 0, 0, 0, 0, 0, 0})
+                               .Drill(21, kGivenUp)
+                               .Drill(21, kExact)
+                               .Save(21, {3, 0, 0, 0, 0, 0, 0})
+                               .Drill(19, kExact)
+                               .Drill(21, kExact)
+                               .Summary(21);
+  ASSERT_EQ(s.days.size(), 3u);
+  EXPECT_EQ(s.days[0].day, History::Dec(19));
+  EXPECT_EQ(s.days[0].drilled, 1);
+  EXPECT_FALSE(s.days[0].saved);
+  EXPECT_EQ(s.days[1].day, History::Dec(20));
+  EXPECT_EQ(s.days[1].not_known, 1);
+  EXPECT_EQ(s.days[1].sizes, (StackSizes{2, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(s.days[2].day, History::Dec(21));
+  EXPECT_EQ(s.days[2].drilled, 4);
+  EXPECT_EQ(s.days[2].known, 3);
+  EXPECT_EQ(s.days[2].not_known, 1);
+  EXPECT_TRUE(s.days[2].saved);
+  EXPECT_EQ(s.days[2].sizes, (StackSizes{3, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST(HistorySummaryTest, StacksOnAGivenDay) {
   const HistorySummary s = History()
                                .Drill(10, kExact)  // saved only the next day
