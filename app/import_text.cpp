@@ -217,8 +217,7 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
   std::array<Text255*, 3> outs = {&card.question, &card.answer, &card.remark};
   std::array<std::size_t, 3> lengths{};
   // Only a record of more than one line has a line break in a field.
-  const bool multiline = format_.quoting && !format_.html &&
-                         std::memchr(record.raw.data(), '\n', record.raw.size()) != nullptr;
+  const bool multiline = format_.quoting && !format_.html && record.lines > 1;
   for (std::size_t f = 0; f < 3; ++f) {
     std::string_view text = texts[f];
     if (multiline && text.find('\n') != std::string_view::npos) {
@@ -251,8 +250,11 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
                                                 " an Stelle " + std::to_string(at + 1) +
                                                 " der Zeile)"};
     }
-    formless.insert(formless.end(), conversion_.formless.begin(), conversion_.formless.end());
-    converted.insert(converted.end(), conversion_.converted.begin(), conversion_.converted.end());
+    // Most fields convert nothing.
+    if (!conversion_.formless.empty())
+      formless.insert(formless.end(), conversion_.formless.begin(), conversion_.formless.end());
+    if (!conversion_.converted.empty())
+      converted.insert(converted.end(), conversion_.converted.begin(), conversion_.converted.end());
     outs[f]->Assign(conversion_.text);
     lengths[f] = conversion_.text.size();
   }

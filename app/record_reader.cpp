@@ -36,6 +36,7 @@ RecordReader::RecordReader(std::string_view text, char separator, bool quoting,
 bool RecordReader::Next(Record& record) {
   if (pos_ >= text_.size()) return false;
   record.line = line_;
+  record.lines = 1;
   record.unclosed = false;
   const std::size_t begin = pos_;
   const LineEnd end = FindLineEnd(text_, begin);
@@ -116,6 +117,7 @@ bool RecordReader::ReadQuoted(Record& record) {
     at = stop + 1;
   }
   line_ += lines;
+  record.lines = lines;
   return true;
 }
 

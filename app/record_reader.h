@@ -24,6 +24,7 @@ struct Record {
   std::string unquoted;
   std::string_view raw;   // the record's text without its line end
   std::size_t line = 0;   // 1-based number of the line it begins in
+  std::size_t lines = 1;  // the lines it spans
   bool unclosed = false;  // a quote with no end: `raw` is its first line
 };
 
