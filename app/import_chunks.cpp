@@ -13,6 +13,16 @@
 
 namespace kiv {
 
+// What one thread reads with.
+struct StretchReader {
+  explicit StretchReader(const CardSource& from)
+      : source(from), maker(from.format, from.settings, *from.headers) {}
+  const CardSource& source;
+  CardMaker maker;
+  Record record;
+  ImportedCard card;
+};
+
 namespace {
 
 // The start of the first line that begins at or after `at`.
@@ -24,26 +34,18 @@ std::size_t LineStart(std::string_view text, std::size_t at) {
                        : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
 }
 
-// What one thread reads with.
-struct Reader {
-  explicit Reader(const CardSource& from)
-      : source(from), maker(from.format, from.settings, *from.headers) {}
-  const CardSource& source;
-  CardMaker maker;
-  Record record;
-  ImportedCard card;
-};
-
-// Reads the records that begin from `begin` up to `end` into `made`, the
-// first taken to begin at `begin`; its line numbers count from 0 there.
-void ReadStretch(Reader& reader, std::size_t begin, std::size_t end, MadeStretch& made) {
+// Reads the records of `text` that begin from `begin` up to `end` into
+// `made`, the first taken to begin at `begin`; its line numbers count from
+// 0 there.
+void ReadStretch(StretchReader& reader, std::string_view text, std::size_t begin, std::size_t end,
+                 MadeStretch& made) {
   const CardSource& source = reader.source;
   made.texts.assign(1, '\n');
   made.cards.clear();
   made.refused.clear();
   made.begin = begin;
-  RecordReader records(source.text.substr(begin), source.format.separator, source.format.quoting,
-                       0);
+  made.sure = true;
+  RecordReader records(text.substr(begin), source.format.separator, source.format.quoting, 0);
   const std::size_t length = end - begin;
   while (records.position() < length && records.Next(reader.record)) {
     const Record& record = reader.record;
@@ -60,16 +62,27 @@ void ReadStretch(Reader& reader, std::size_t begin, std::size_t end, MadeStretch
     out.remark = static_cast<std::uint8_t>(card.remark.size());
     out.stack = static_cast<std::uint8_t>(card.stack);
     if (source.hashed) out.hash = QuestionHash(card.question);
-    made.texts += card.question;
-    made.texts += '\t';
-    made.texts += card.answer;
-    made.texts += '\t';
-    made.texts += card.remark;
-    made.texts += '\n';
+    // One resize a card, its texts copied in after it.
+    made.texts.resize(out.at + out.question + out.answer + out.remark + 3);
+    char* to = made.texts.data() + out.at;
+    for (const Text255* part : {&card.question, &card.answer, &card.remark}) {
+      std::memcpy(to, part->data(), part->size());
+      to += part->size();
+      *to++ = part == &card.remark ? '\n' : '\t';
+    }
   }
   made.end = begin + records.position();
   made.lines = records.line();
   made.conversions = reader.maker.TakeConversions();
+}
+
+// True when a stretch read from the first `text.size()` bytes of a longer
+// text is what the whole would give: the line that ends it begins within
+// them, its last record ended with a line break, and a quote opened in its
+// records could not have run on past them.
+bool ReadAsFromTheWhole(std::string_view text, const MadeStretch& made, std::size_t end) {
+  return (end == 0 || text[end - 1] == '\n') && end + RecordReader::kLongestQuoted < text.size() &&
+         (made.end == made.begin || text[made.end - 1] == '\n');
 }
 
 // The stretch's line numbers from `first_line` on; its conversions added
@@ -79,13 +92,16 @@ void Place(MadeStretch& made, std::size_t first_line, ConversionCounts& conversi
   for (const auto& [u, n] : made.conversions) conversions[u] += n;
 }
 
-// The threads of MakeCards and what they share: stretch k goes to slot
-// k % slots, once the caller is done with the one before it there.
-class Crew {
+}  // namespace
+
+// The threads and what they share: stretch k goes to slot k % slots, once
+// the caller is done with the one before it there, and is read once the
+// text reaches far enough past it (or is whole).
+class CardMaking::Crew {
  public:
-  Crew(const CardSource& source, std::size_t stretches, unsigned threads)
+  Crew(const CardSource& source, unsigned threads)
       : source_(source),
-        stretches_(stretches),
+        text_(source.text),
         slots_(2 * std::size_t{threads} + 2),
         done_(slots_.size(), kNone) {
     threads_.reserve(threads);
@@ -102,12 +118,22 @@ class Crew {
   Crew(const Crew&) = delete;
   Crew& operator=(const Crew&) = delete;
 
-  // Stretch k as its thread read it; rethrows what stopped a thread.
-  MadeStretch& Await(std::size_t k) {
+  void Grow(std::string_view text, bool whole) {
+    {
+      const std::lock_guard lock(mutex_);
+      text_ = text;
+      whole_ = whole;
+    }
+    changed_.notify_all();
+  }
+  // Stretch k as its thread read it, once it is read (`wait`) or if it
+  // is; rethrows what stopped a thread.
+  MadeStretch* Await(std::size_t k, bool wait) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failure_ || done_[k % slots_.size()] == k; });
+    const auto ready = [&] { return failure_ || done_[k % slots_.size()] == k; };
+    if (wait) changed_.wait(lock, ready);
     if (failure_) std::rethrow_exception(failure_);
-    return slots_[k % slots_.size()];
+    return ready() ? &slots_[k % slots_.size()] : nullptr;
   }
   // The caller is done with stretch k.
   void Release(std::size_t k) {
@@ -123,17 +149,27 @@ class Crew {
 
   void Work() {
     try {
-      Reader reader(source_);
+      StretchReader reader(source_);
+      const std::size_t stretch = source_.stretch;
       for (;;) {
         const std::size_t k = next_.fetch_add(1);
-        if (k >= stretches_) return;
+        std::string_view text;
+        bool whole = false;
         {
           std::unique_lock lock(mutex_);
-          changed_.wait(lock, [&] { return stop_ || k < taken_ + slots_.size(); });
-          if (stop_) return;
+          changed_.wait(lock, [&] {
+            return stop_ ||
+                   (k < taken_ + slots_.size() &&
+                    (whole_ || text_.size() > (k + 1) * stretch + RecordReader::kLongestQuoted));
+          });
+          if (stop_ || (whole_ && k * stretch >= text_.size())) return;
+          text = text_;
+          whole = whole_;
         }
-        ReadStretch(reader, LineStart(source_.text, k * source_.stretch),
-                    LineStart(source_.text, (k + 1) * source_.stretch), slots_[k % slots_.size()]);
+        MadeStretch& made = slots_[k % slots_.size()];
+        const std::size_t end = LineStart(text, (k + 1) * stretch);
+        ReadStretch(reader, text, LineStart(text, k * stretch), end, made);
+        made.sure = whole || ReadAsFromTheWhole(text, made, end);
         {
           const std::lock_guard lock(mutex_);
           done_[k % slots_.size()] = k;
@@ -151,11 +187,12 @@ class Crew {
   }
 
   const CardSource& source_;
-  const std::size_t stretches_;
+  std::string_view text_;  // as far as it is there
   std::vector<MadeStretch> slots_;
   std::atomic<std::size_t> next_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
+  bool whole_ = false;
   std::vector<std::size_t> done_;  // the stretch each slot holds
   std::size_t taken_ = 0;          // the stretches the caller is done with
   bool stop_ = false;
@@ -163,44 +200,68 @@ class Crew {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace
-
 std::size_t QuestionHash(std::string_view question) {
   return std::hash<std::string_view>()(question);
 }
 
-void MakeCards(const CardSource& source, ConversionCounts& conversions,
-               const std::function<void(const MadeStretch&)>& take) {
-  const std::size_t stretches = (source.text.size() + source.stretch - 1) / source.stretch;
-  Reader reader(source);
-  std::size_t at = 0;
-  std::size_t line = source.first_line;
-  // Stretch k read from `at`, where the record after those handed on begins.
-  const auto read_at = [&](std::size_t k, MadeStretch& made) {
-    ReadStretch(reader, at, std::max(at, LineStart(source.text, (k + 1) * source.stretch)), made);
-  };
-  const auto hand_on = [&](MadeStretch& made) {
-    Place(made, line, conversions);
-    take(made);
-    at = made.end;
-    line += made.lines;
-  };
-  if (source.threads <= 1 || stretches <= 2) {
+CardMaking::CardMaking(const CardSource& source, bool more)
+    : source_(source), reader_(std::make_unique<StretchReader>(source)), line_(source.first_line) {
+  if (source.threads > 1 && (more || source.text.size() > 2 * source.stretch))
+    crew_ = std::make_unique<Crew>(source, source.threads);
+}
+
+CardMaking::~CardMaking() = default;
+
+void CardMaking::Grow(std::string_view text) {
+  if (crew_) crew_->Grow(text, false);
+}
+
+bool CardMaking::HandOn(std::string_view text, bool whole, MadeStretch& made,
+                        ConversionCounts& conversions,
+                        const std::function<void(const MadeStretch&)>& take) {
+  // The record before ran into it, or it was read before the text reached
+  // far enough: read again from where the record before ended.
+  if (made.begin != at_ || !made.sure) {
+    const std::size_t end = std::max(at_, LineStart(text, (next_ + 1) * source_.stretch));
+    ReadStretch(*reader_, text, at_, end, made);
+    made.sure = whole || ReadAsFromTheWhole(text, made, end);
+    if (!made.sure) return false;
+  }
+  Place(made, line_, conversions);
+  take(made);
+  at_ = made.end;
+  line_ += made.lines;
+  if (crew_) crew_->Release(next_);
+  ++next_;
+  return true;
+}
+
+void CardMaking::TakeReady(std::string_view text, ConversionCounts& conversions,
+                           const std::function<void(const MadeStretch&)>& take) {
+  if (!crew_) return;
+  crew_->Grow(text, false);
+  while (MadeStretch* made = crew_->Await(next_, false))
+    if (!HandOn(text, false, *made, conversions, take)) return;
+}
+
+void CardMaking::Finish(std::string_view text, ConversionCounts& conversions,
+                        const std::function<void(const MadeStretch&)>& take) {
+  const std::size_t stretches = (text.size() + source_.stretch - 1) / source_.stretch;
+  if (!crew_) {
     MadeStretch made;
-    for (std::size_t k = 0; k < stretches; ++k) {
-      read_at(k, made);
-      hand_on(made);
+    while (next_ < stretches) {
+      made.sure = false;  // not read yet
+      HandOn(text, true, made, conversions, take);
     }
     return;
   }
-  Crew crew(source, stretches, source.threads);
-  for (std::size_t k = 0; k < stretches; ++k) {
-    MadeStretch& made = crew.Await(k);
-    // The record before ran into it: read again from where that one ended.
-    if (made.begin != at) read_at(k, made);
-    hand_on(made);
-    crew.Release(k);
-  }
+  crew_->Grow(text, true);
+  while (next_ < stretches) HandOn(text, true, *crew_->Await(next_, true), conversions, take);
+}
+
+void MakeCards(const CardSource& source, ConversionCounts& conversions,
+               const std::function<void(const MadeStretch&)>& take) {
+  CardMaking(source, false).Finish(source.text, conversions, take);
 }
 
 namespace {

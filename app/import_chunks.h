@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -52,6 +53,7 @@ struct MadeStretch {
   std::size_t begin = 0;         // where its first record begins in the text
   std::size_t end = 0;           // where the record after its last one begins
   std::size_t lines = 0;         // the line breaks from begin to end
+  bool sure = true;  // false: read before the text was whole, perhaps not as the whole reads
 
   std::string_view Question(const MadeCard& card) const {
     return {texts.data() + card.at, card.question};
@@ -81,10 +83,49 @@ struct CardSource {
   std::size_t stretch = 256 * 1024;
 };
 
-// Makes the cards of the source and gives each stretch to `take`, in the
-// order of the file, on the caller's thread; `conversions` sums the
-// conversions of the cards made. An exception of a thread (memory
-// exhausted) comes out of this call once every thread has stopped.
+// Makes the cards of the source's text, which may still be growing: the
+// threads begin on the stretches there are while the rest is read.
+// TakeReady and Finish give each stretch to `take`, in the order of the
+// file, on the caller's thread; `conversions` sums the conversions of the
+// cards made. An exception of a thread (memory exhausted) comes out of
+// them, and the threads stop when this goes.
+struct StretchReader;
+
+class CardMaking {
+ public:
+  // `more`: the text will grow (Grow), from the same start.
+  CardMaking(const CardSource& source, bool more);
+  ~CardMaking();
+  CardMaking(const CardMaking&) = delete;
+  CardMaking& operator=(const CardMaking&) = delete;
+
+  // The text as far as it is there now.
+  void Grow(std::string_view text);
+  // The same, and the stretches read so far that are sure to be read as
+  // the whole text reads them handed on, without waiting for the others.
+  void TakeReady(std::string_view text, ConversionCounts& conversions,
+                 const std::function<void(const MadeStretch&)>& take);
+  // The whole text: every stretch still to come handed on.
+  void Finish(std::string_view text, ConversionCounts& conversions,
+              const std::function<void(const MadeStretch&)>& take);
+
+ private:
+  class Crew;
+  // Hands on the next stretch, read again first if it does not begin
+  // where the last one handed on ended or was not sure; false when the
+  // text is not whole and does not reach far enough past it yet.
+  bool HandOn(std::string_view text, bool whole, MadeStretch& made, ConversionCounts& conversions,
+              const std::function<void(const MadeStretch&)>& take);
+
+  const CardSource& source_;
+  std::unique_ptr<StretchReader> reader_;  // the caller's thread's
+  std::unique_ptr<Crew> crew_;
+  std::size_t next_ = 0;  // the next stretch to hand on
+  std::size_t at_ = 0;    // where its first record begins
+  std::size_t line_ = 0;  // and the number of its line
+};
+
+// The same for a whole text at once.
 void MakeCards(const CardSource& source, ConversionCounts& conversions,
                const std::function<void(const MadeStretch&)>& take);
 

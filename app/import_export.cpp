@@ -24,6 +24,7 @@
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
 #include "platform/memory_region.h"
+#include "platform/processors.h"
 #include "platform/text_decoding.h"
 #include "platform/text_file.h"
 
@@ -153,12 +154,14 @@ bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optiona
 namespace {
 
 // Reads the whole input into `region` by `read` (0 or the error; no bytes
-// got at the end), its pages made ready by threads of their own ahead of
+// got at the end), telling `grown` the size after each read, its pages
+// made ready by threads of their own ahead of
 // the reads for a large input: `expected` bytes (a file's size) asked for
 // at once, then as much again ahead of what is read. Gives 0 or the error;
 // `size` is the bytes read, kLargestInput + 1 at most (too many).
-template <typename ReadSome>
-int ReadWhole(const MemoryRegion& region, std::size_t expected, std::size_t& size, ReadSome read) {
+template <typename ReadSome, typename Grown>
+int ReadWhole(const MemoryRegion& region, std::size_t expected, std::size_t& size, ReadSome read,
+              Grown grown) {
   const std::size_t limit = std::min(region.size(), kLargestInput + 1);
   std::optional<PagesAhead> pages;
   std::uint8_t* ready = nullptr;
@@ -184,6 +187,7 @@ int ReadWhole(const MemoryRegion& region, std::size_t expected, std::size_t& siz
       return error;
     if (got == 0) return 0;
     size += got;
+    grown(size);
   }
 }
 
@@ -308,7 +312,7 @@ class IndexQuestions {
 // The threads that make the cards of a large file: one a core, up to a
 // few, which is as many as keep the one that adds the cards busy.
 unsigned ImportThreads() {
-  return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+  return std::clamp(ProcessorsAvailable(), 1U, 8U);
 }
 
 std::string PerStack(const std::array<Count, kStackCount>& counts) {
@@ -439,64 +443,18 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   // a trainer beside must neither be kept out nor wait to save.
   if (request.dry_run) files.Close();
 
-  // Reserved whole and filled in place: a large file is read once, with no
-  // copy as it grows.
-  auto input = std::make_unique<MemoryRegion>(
-      kLargestInput + 1,
-      std::min(kLargestInput + 1,
-               std::max(kLeastInputRoom, static_cast<std::size_t>(expected) + 1)));
-  std::size_t bytes = 0;
-  if (from_input) {
-    std::istream* in = request.input;
-    if (in == nullptr ||
-        ReadWhole(*input, 0, bytes, [in](char* at, std::size_t room, std::size_t& got) {
-          const std::streamsize n = in->rdbuf()->sgetn(at, static_cast<std::streamsize>(room));
-          got = static_cast<std::size_t>(std::max<std::streamsize>(n, 0));
-          return in->bad() ? EIO : 0;
-        }) != 0) {
-      err << "kiv: Die Standardeingabe lässt sich nicht lesen; nichts importiert.\n";
-      return kNothingDone;
-    }
-  } else if (const int error = ReadWhole(*input, static_cast<std::size_t>(expected), bytes,
-                                         [&](char* at, std::size_t room, std::size_t& got) {
-                                           return fs.Read(handle, at, room, got);
-                                         });
-             error != 0) {
-    err << "kiv: " << Quoted(file) << " lässt sich nicht zu Ende lesen (" << SystemErrorText(error)
-        << "); nichts importiert.\n";
-    return kNothingDone;
-  }
-  if (bytes > kLargestInput) {
-    err << "kiv: " << Quoted(file) << " ist größer als 1 GiB; nichts importiert.\n";
-    return kNothingDone;
-  }
-  DecodedInput decoded;
-  std::string converted;
-  std::string_view text;
-  if (const std::optional<std::string> why =
-          DecodeInput(std::string_view(reinterpret_cast<const char*>(input->data()), bytes),
-                      request.encoding, decoded, converted, text)) {
-    err << "kiv: " << Quoted(file) << " " << *why << "; nichts importiert.\n";
-    return kNothingDone;
-  }
-
-  const HeaderBlock block = ReadHeaderBlock(text);
-  const std::string_view cards = text.substr(block.end);
-  const ImportFormat format =
-      ChooseImportFormat(request.settings, block.headers, cards.substr(0, cards.find('\n')));
-  std::array<Count, kRefusalKinds> refused{};
-  for (const HeaderProblem& problem : block.problems) {
-    err << "kiv: " << file << ":" << problem.line << ": " << problem.why << ".\n";
-    ++refused[static_cast<std::size_t>(Refusal::kHeader)];
-  }
-
   std::optional<IndexQuestions> questions;
   if (request.duplicates != DuplicateRule::kAdd) questions.emplace(index);
   const bool pairing = questions && !questions->empty();
   std::array<Count, kStackCount> added{};
   std::array<Count, kStackCount> updated{};
   Count skipped = 0;
+  std::array<Count, kRefusalKinds> refused{};
   ConversionCounts conversions;
+  // The refused lines wait here until the input is read whole: an input
+  // that cannot be read, or is too large, is reported with nothing else.
+  std::string waiting;
+  bool read_whole = false;
   // The cards of a stretch are taken in batches, so that the table is asked
   // for all of a batch's questions before the first is paired.
   constexpr std::size_t kBatch = 32;
@@ -525,14 +483,15 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
       ++added[card.stack];
     }
   };
-  CardSource source{cards,          block.next_line, format,         request.settings,
-                    &block.headers, pairing,         ImportThreads()};
-  // The card memory's pages come ahead of the cards added (CardMemory):
-  // for many cards, the first touch of their pages is most of the work.
-  index.memory->FillAhead(cards.size() > kManyCards);
-  MakeCards(source, conversions, [&](const MadeStretch& made) {
+  const auto take = [&](const MadeStretch& made) {
     for (const RefusedRecord& line : made.refused) {
-      err << "kiv: " << file << ":" << line.line << ": " << line.refusal.why << ".\n";
+      const std::string report =
+          "kiv: " + file + ":" + std::to_string(line.line) + ": " + line.refusal.why + ".\n";
+      if (read_whole) {
+        err << report;
+      } else {
+        waiting += report;
+      }
       ++refused[static_cast<std::size_t>(line.refusal.kind)];
     }
     if (pairing) {
@@ -554,7 +513,115 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
                 there(made.Remark(card)));
       ++added[card.stack];
     }
-  });
+  };
+
+  // Reserved whole and filled in place: a large file is read once, with no
+  // copy as it grows.
+  auto input = std::make_unique<MemoryRegion>(
+      kLargestInput + 1,
+      std::min(kLargestInput + 1,
+               std::max(kLeastInputRoom, static_cast<std::size_t>(expected) + 1)));
+  const auto input_text = [&](std::size_t size) {
+    return std::string_view(reinterpret_cast<const char*>(input->data()), size);
+  };
+  // A large UTF-8 input's cards are made while the rest of it is read, once
+  // its first part holds what decides how every line is read: the header
+  // block and the first card line, complete. (What follows cannot change
+  // that, so the whole input reads as that part says.)
+  std::optional<HeaderBlock> early_block;
+  std::optional<CardSource> early_source;
+  std::optional<CardMaking> making;
+  std::size_t cards_at = 0;  // where the card lines begin in the input
+  bool tried_early = false;
+  const auto grown = [&](std::size_t size) {
+    if (making) {
+      making->TakeReady(input_text(size).substr(cards_at), conversions, take);
+      return;
+    }
+    if (tried_early || size < kManyCards) return;
+    tried_early = true;
+    DecodedInput first;
+    std::string first_converted;
+    std::string_view first_text;
+    if (DecodeInput(input_text(size), request.encoding, first, first_converted, first_text) ||
+        !first_converted.empty())
+      return;
+    HeaderBlock first_block = ReadHeaderBlock(first_text);
+    const std::string_view lines = first_text.substr(first_block.end);
+    if (lines.find('\n') == std::string_view::npos) return;
+    cards_at = static_cast<std::size_t>(lines.data() - input_text(size).data());
+    early_block = std::move(first_block);
+    early_source = CardSource{lines,
+                              early_block->next_line,
+                              ChooseImportFormat(request.settings, early_block->headers,
+                                                 lines.substr(0, lines.find('\n'))),
+                              request.settings,
+                              &early_block->headers,
+                              pairing,
+                              ImportThreads()};
+    index.memory->FillAhead(true);
+    making.emplace(*early_source, true);
+  };
+  std::size_t bytes = 0;
+  if (from_input) {
+    std::istream* in = request.input;
+    if (in == nullptr || ReadWhole(
+                             *input, 0, bytes,
+                             [in](char* at, std::size_t room, std::size_t& got) {
+                               const std::streamsize n =
+                                   in->rdbuf()->sgetn(at, static_cast<std::streamsize>(room));
+                               got = static_cast<std::size_t>(std::max<std::streamsize>(n, 0));
+                               return in->bad() ? EIO : 0;
+                             },
+                             grown) != 0) {
+      err << "kiv: Die Standardeingabe lässt sich nicht lesen; nichts importiert.\n";
+      return kNothingDone;
+    }
+  } else if (const int error = ReadWhole(
+                 *input, static_cast<std::size_t>(expected), bytes,
+                 [&](char* at, std::size_t room, std::size_t& got) {
+                   return fs.Read(handle, at, room, got);
+                 },
+                 grown);
+             error != 0) {
+    err << "kiv: " << Quoted(file) << " lässt sich nicht zu Ende lesen (" << SystemErrorText(error)
+        << "); nichts importiert.\n";
+    return kNothingDone;
+  }
+  if (bytes > kLargestInput) {
+    err << "kiv: " << Quoted(file) << " ist größer als 1 GiB; nichts importiert.\n";
+    return kNothingDone;
+  }
+  DecodedInput decoded;
+  std::string converted;
+  std::string_view text;
+  if (const std::optional<std::string> why =
+          DecodeInput(input_text(bytes), request.encoding, decoded, converted, text)) {
+    err << "kiv: " << Quoted(file) << " " << *why << "; nichts importiert.\n";
+    return kNothingDone;
+  }
+
+  const HeaderBlock block = ReadHeaderBlock(text);
+  const std::string_view cards = text.substr(block.end);
+  const ImportFormat format =
+      ChooseImportFormat(request.settings, block.headers, cards.substr(0, cards.find('\n')));
+  for (const HeaderProblem& problem : block.problems) {
+    err << "kiv: " << file << ":" << problem.line << ": " << problem.why << ".\n";
+    ++refused[static_cast<std::size_t>(Refusal::kHeader)];
+  }
+  read_whole = true;
+  err << waiting;
+
+  if (making) {
+    making->Finish(cards, conversions, take);
+  } else {
+    const CardSource source{cards,          block.next_line, format,         request.settings,
+                            &block.headers, pairing,         ImportThreads()};
+    // The card memory's pages come ahead of the cards added (CardMemory):
+    // for many cards, the first touch of their pages is most of the work.
+    index.memory->FillAhead(cards.size() > kManyCards);
+    MakeCards(source, conversions, take);
+  }
   index.memory->FillAhead(false);
   // The input goes while the stacks are saved: the system takes a while to
   // take back a large one's pages. (Nothing reads it from here on.)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "app/record_reader.h"
 
@@ -149,6 +151,52 @@ TEST(ImportChunks, AQuoteNeverClosedOverManyStretches) {
   const Made expected = OneReader(setup);
   for (const std::size_t stretch : {std::size_t{1000}, std::size_t{30000}})
     EXPECT_EQ(InStretches(setup, 3, stretch), expected) << stretch;
+}
+
+// The text as a file being read has it: growing by pieces, the threads
+// reading what is there, some stretches before the rest has come.
+Made Growing(const Case& setup, unsigned threads, std::size_t stretch, std::size_t piece) {
+  Made made;
+  const std::string_view whole = setup.text;
+  const auto take = [&](const MadeStretch& part) {
+    for (const MadeCard& card : part.cards)
+      made.cards.push_back(
+          CardText(part.Question(card), part.Answer(card), part.Remark(card), card.stack));
+    for (const RefusedRecord& r : part.refused)
+      made.refused.push_back(std::to_string(r.line) + ": " + r.refusal.why);
+  };
+  CardSource source{whole.substr(0, piece), 1,     setup.format, setup.settings,
+                    &setup.headers,         false, threads,      stretch};
+  CardMaking making(source, true);
+  for (std::size_t size = piece; size < whole.size(); size += piece) {
+    // Every other piece only grows the text; then what is ready goes on.
+    if (size / piece % 2 == 0) {
+      making.Grow(whole.substr(0, size));
+    } else {
+      making.TakeReady(whole.substr(0, size), made.conversions, take);
+    }
+    // As a read takes its time: the threads read what is there.
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  making.Finish(whole, made.conversions, take);
+  return made;
+}
+
+TEST(ImportChunks, AGrowingTextGivesWhatTheWholeGives) {
+  // Stretches read before the text reaches past them far enough: a line
+  // longer than the longest quoted record, a quote never closed, quoted
+  // fields over several lines.
+  std::string quoted;
+  while (quoted.size() < RecordReader::kLongestQuoted + 5000) quoted += "\"frage\",\"ant\nwort\"\n";
+  const Case setup =
+      Prepare(MixedRecords(',', 41, 3000) + "lang," +
+                  std::string(RecordReader::kLongestQuoted + 3000, 'x') + "\n" +
+                  MixedRecords(',', 42, 3000) + "\"open,x\n" + quoted + MixedRecords(',', 43, 3000),
+              {.separator = ','});
+  const Made expected = OneReader(setup);
+  for (const std::size_t piece : {std::size_t{4000}, std::size_t{50000}})
+    for (const std::size_t stretch : {std::size_t{700}, std::size_t{20000}})
+      EXPECT_EQ(Growing(setup, 3, stretch, piece), expected) << piece << " " << stretch;
 }
 
 TEST(ImportChunks, TheLineNumbersFollowTheHeaderBlock) {

@@ -382,6 +382,64 @@ TEST(CliTest, TenThousandLinesTwiceGiveEveryCardOnceUnlessDuplicatesAreAdded) {
   EXPECT_EQ(StackFiles(here), expected);
 }
 
+TEST(CliTest, ALargeFileReadsAsIfItWereReadWholeFirst) {
+  // More than the first part of a large file that its cards are made from
+  // while the rest is read: a header line with a wrong value, quoted fields
+  // over lines, characters to convert, lines refused all the way through.
+  std::string file = "#separator:comma\n#html:vielleicht\n";
+  for (int i = 0; file.size() < (std::size_t{6} << 20); ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 50) {
+      case 7:
+        file += "\"Frage " + n + "\nüber zwei Zeilen\",„Antwort“ " + n + "\n";
+        break;
+      case 19:
+        file += "nur eine Spalte " + n + "\n";
+        break;
+      case 33:
+        file += "\"nie geschlossen " + n + ",x\n";
+        break;
+      default:
+        file += "Wort " + n + " – " + n + ",word " + n + "…\n";
+    }
+  }
+  TempFolder here;
+  WriteBytes(here / "gross.csv", file);
+  std::filesystem::create_directory(here / "a");
+  std::filesystem::create_directory(here / "b");
+  std::filesystem::create_directory(here / "c");
+  // Read whole and converted before any card is made: the same UTF-8
+  // through iconv.
+  const Result whole =
+      Kiv(here.path(), {"import", "gross.csv", "--index", "a/dp", "--encoding", "ISO-10646/UTF8/"});
+  const Result growing = Kiv(here.path(), {"import", "gross.csv", "--index", "b/dp"});
+  const Result input = Kiv(here.path(), {"import", "-", "--index", "c/dp"}, "", here / "gross.csv");
+  EXPECT_EQ(whole.status, 1);
+  EXPECT_EQ(Lines(whole.out)[0].rfind("kiv: ", 0), 0u);
+  std::string from_input = whole.err;
+  for (std::size_t at = 0; (at = from_input.find("gross.csv:", at)) != std::string::npos;)
+    from_input.replace(at, 9, "Standardeingabe");
+  for (const Result* r : {&growing, &input}) {
+    EXPECT_EQ(r->status, whole.status);
+    EXPECT_EQ(r->err, r == &input ? from_input : whole.err);
+    // All but the line that names the encoding.
+    std::vector<std::string> lines = Lines(r->out);
+    std::vector<std::string> expected = Lines(whole.out);
+    ASSERT_EQ(lines.size(), expected.size());
+    lines.pop_back();
+    lines.pop_back();
+    expected.pop_back();
+    expected.pop_back();
+    EXPECT_EQ(lines, expected);
+  }
+  EXPECT_EQ(StackFiles(here, "b/dp"), StackFiles(here, "a/dp"));
+  EXPECT_EQ(StackFiles(here, "c/dp"), StackFiles(here, "a/dp"));
+  // Again into the index it made: every card a duplicate.
+  const Result again = Kiv(here.path(), {"import", "gross.csv", "--index", "b/dp"});
+  EXPECT_EQ(again.err, whole.err);
+  EXPECT_EQ(StackFiles(here, "b/dp"), StackFiles(here, "a/dp"));
+}
+
 TEST(CliTest, AnAnkiDeckComesOverWithItsHeadersQuotesHtmlAndCharacters) {
   // Anki's "Notes in Plain Text" with everything included: its header
   // lines, then GUID, note type and deck before the fields, tags last.
