@@ -62,12 +62,13 @@ void ReadStretch(StretchReader& reader, std::string_view text, std::size_t begin
     out.remark = static_cast<std::uint8_t>(card.remark.size());
     out.stack = static_cast<std::uint8_t>(card.stack);
     if (source.hashed) out.hash = QuestionHash(card.question);
-    // One resize a card, its texts copied in after it.
+    // One resize a card, its texts copied in after it. (copy_n is a call
+    // of memmove: a memcpy of a short length would be inlined as a
+    // slow-starting rep movs.)
     made.texts.resize(out.at + out.question + out.answer + out.remark + 3);
     char* to = made.texts.data() + out.at;
     for (const Text255* part : {&card.question, &card.answer, &card.remark}) {
-      std::memcpy(to, part->data(), part->size());
-      to += part->size();
+      to = std::copy_n(part->data(), part->size(), to);
       *to++ = part == &card.remark ? '\n' : '\t';
     }
   }

@@ -614,6 +614,7 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
 
   if (making) {
     making->Finish(cards, conversions, take);
+    making.reset();  // its threads end: nothing looks at the input after this
   } else {
     const CardSource source{cards,          block.next_line, format,         request.settings,
                             &block.headers, pairing,         ImportThreads()};
