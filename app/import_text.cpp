@@ -240,6 +240,10 @@ std::optional<RefusedLine> CardMaker::Make(const Record& record, ImportedCard& c
       HtmlToText(text, html_);
       text = html_;
     }
+    if (transliterator_.ConvertShort(text, *outs[f], converted)) {
+      lengths[f] = outs[f]->size();
+      continue;
+    }
     transliterator_.Convert(text, conversion_);
     if (conversion_.invalid_at) {
       // Where in the line: HTML and quotes keep the bytes that are not UTF-8.

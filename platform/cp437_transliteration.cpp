@@ -93,6 +93,17 @@ struct Cp437Transliterator::Impl {
   std::array<std::pair<char32_t, const std::optional<std::string>*>, 256> recent{};
   std::string composed;  // the text with its marks composed, reused
 
+  // What ConvertShort makes of a character that is not ASCII, by its low
+  // byte: the last one seen there (0: none yet).
+  struct Known {
+    char32_t u = 0;
+    bool common = false;  // false: only Convert takes it
+    bool converted = false;
+    std::uint8_t length = 0;
+    std::array<char, 6> bytes{};
+  };
+  std::array<Known, 256> known{};
+
   Impl() {
     for (const char* name : {"C.UTF-8", "C.utf8"}) {
       locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
@@ -169,6 +180,61 @@ void Cp437Transliterator::Convert(std::string_view utf8, Cp437Conversion& result
     return;
   ComposeMarks(utf8, impl_->composed);
   ConvertAsItIs(impl_->composed, result);
+}
+
+bool Cp437Transliterator::ConvertShort(std::string_view utf8, Text255& out,
+                                       std::vector<char32_t>& converted) {
+  constexpr std::uint64_t kTopBits = 0x8080808080808080;
+  constexpr std::size_t kRoom = Text255::kCapacity;
+  const std::size_t before = converted.size();
+  const auto give_up = [&] {
+    converted.resize(before);
+    return false;
+  };
+  char* const to = out.data();
+  const char* const from = utf8.data();
+  const std::size_t size = utf8.size();
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < size;) {
+    // ASCII, most of a text, eight bytes at a time.
+    for (std::uint64_t v; i + 8 <= size && n + 8 <= kRoom; i += 8, n += 8) {
+      std::memcpy(&v, from + i, 8);
+      if ((v & kTopBits) != 0) break;
+      std::memcpy(to + n, &v, 8);
+    }
+    if (i == size) break;
+    const auto b = static_cast<std::uint8_t>(from[i]);
+    if (b < 0x80) {
+      if (n == kRoom) return give_up();
+      to[n++] = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    const Utf8 c = DecodeUtf8(utf8.substr(i));
+    if (c.status != Utf8::kComplete) return give_up();
+    Impl::Known& known = impl_->known[c.code & 0xFF];
+    if (known.u != c.code) {
+      // The character as Convert takes it, on its own; a combining mark
+      // may compose with what stands before it.
+      known = Impl::Known{c.code};
+      std::string form;
+      std::vector<char32_t> took;
+      if ((c.code < 0x300 || c.code > 0x36F) &&
+          !Utf8ToCp437(utf8.substr(i, c.length), Cp437Form::kText, *this, form, took) &&
+          form.size() <= known.bytes.size()) {
+        known.common = true;
+        known.converted = !took.empty();
+        known.length = static_cast<std::uint8_t>(form.size());
+        std::copy(form.begin(), form.end(), known.bytes.begin());
+      }
+    }
+    if (!known.common || n + known.length > kRoom) return give_up();
+    for (std::size_t k = 0; k < known.length; ++k) to[n++] = known.bytes[k];
+    if (known.converted) converted.push_back(c.code);
+    i += c.length;
+  }
+  out.resize(n);
+  return true;
 }
 
 void Cp437Transliterator::ConvertAsItIs(std::string_view utf8, Cp437Conversion& result) {

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text255.h"
+
 namespace kiv {
 
 struct Cp437Conversion {
@@ -48,6 +50,14 @@ class Cp437Transliterator {
 
   // Converts `utf8` into `result` (its vectors cleared first).
   void Convert(std::string_view utf8, Cp437Conversion& result);
+
+  // Convert for the common short text, in one pass straight into `out`,
+  // each character that took a nearest form appended to `converted`; each
+  // distinct character is looked at once. False, with `converted` as it
+  // was and `out` of no use, for a text that needs the whole of Convert: a
+  // byte that is not UTF-8, a character without a form, a combining mark
+  // that may compose, or more bytes than `out` holds.
+  bool ConvertShort(std::string_view utf8, Text255& out, std::vector<char32_t>& converted);
 
  private:
   void ConvertAsItIs(std::string_view utf8, Cp437Conversion& result);

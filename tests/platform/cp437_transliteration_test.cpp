@@ -69,6 +69,79 @@ TEST(Cp437TransliterationTest, EachCharacterTakesItsCodeItsNearestFormOrNone) {
   }
 }
 
+// The one-pass conversion gives what Convert gives, or leaves the text to
+// it: checked against Convert for characters of every kind at every offset
+// of an ASCII text, past the eight bytes read at a time.
+TEST(Cp437TransliterationTest, TheShortConversionIsConvertOrLeavesTheTextToIt) {
+  struct Kind {
+    std::string character;
+    bool short_form;  // ConvertShort takes it
+  };
+  const Kind kinds[] = {
+      {"\xC3\xA4", true},           // a code of its own
+      {"\xE2\x82\xAC", true},       // a nearest form of three bytes
+      {"\xE2\x80\x9C", true},       // of one
+      {"\xE2\x80\x8B", true},       // of none
+      {"\xE2\x90\x80", true},       // code 0
+      {"\t\r\x1A\a", true},         // control codes stand for themselves
+      {"\xF0\x9F\x98\x80", false},  // no form
+      {"\xC2\x85", false},          // a C1 control: none either
+      {"\xCC\x88", false},          // a combining mark composes
+      {"\xC3", false},              // not UTF-8
+      {"\xE2\x82", false},          // cut off
+      {"\xED\xA0\x80", false},      // a surrogate
+  };
+  Cp437Transliterator transliterator;
+  Cp437Conversion expected;
+  const std::string ascii = "abcdefghijklmnopqrstuvwx";
+  for (const Kind& kind : kinds) {
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+      for (const std::string& text : {ascii.substr(0, at) + kind.character + ascii.substr(at),
+                                      ascii.substr(0, at) + kind.character + kind.character}) {
+        Text255 out;
+        std::vector<char32_t> converted = {'x'};
+        const bool done = transliterator.ConvertShort(text, out, converted);
+        EXPECT_EQ(done, kind.short_form) << testing::PrintToString(text);
+        transliterator.Convert(text, expected);
+        if (!done) {
+          EXPECT_EQ(converted, std::vector<char32_t>{'x'}) << testing::PrintToString(text);
+          continue;
+        }
+        EXPECT_EQ(out.view(), expected.text) << testing::PrintToString(text);
+        EXPECT_EQ(std::vector<char32_t>(converted.begin() + 1, converted.end()), expected.converted)
+            << testing::PrintToString(text);
+      }
+    }
+  }
+}
+
+TEST(Cp437TransliterationTest, TheShortConversionKeepsToItsRoom) {
+  const std::string euro = "\xE2\x82\xAC";
+  // Characters that share their low byte take turns in what it knows.
+  const std::string dash_and_e = "\xE2\x80\x93\xC4\x93\xE2\x80\x93\xC4\x93";
+  const std::pair<std::string, bool> cases[] = {
+      {std::string(255, 'a'), true},
+      {std::string(256, 'a'), false},
+      {std::string(252, 'a') + euro, true},
+      {std::string(253, 'a') + euro, false},
+      {euro + std::string(252, 'a'), true},
+      {euro + std::string(253, 'a'), false},
+      {dash_and_e, true},
+      {"", true},
+  };
+  Cp437Transliterator transliterator;
+  Cp437Conversion expected;
+  for (const auto& [text, fits] : cases) {
+    Text255 out;
+    std::vector<char32_t> converted;
+    EXPECT_EQ(transliterator.ConvertShort(text, out, converted), fits) << text.size();
+    if (!fits) continue;
+    transliterator.Convert(text, expected);
+    EXPECT_EQ(out.view(), expected.text);
+    EXPECT_EQ(converted, expected.converted);
+  }
+}
+
 TEST(Cp437TransliterationTest, BytesThatAreNotUtf8AreFoundWhereTheyStand) {
   Cp437Transliterator transliterator;
   Cp437Conversion result;
