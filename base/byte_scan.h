@@ -24,6 +24,22 @@ struct LineScan {
 
 namespace byte_scan_detail {
 
+#ifdef __SSE2__
+// The stop and mark bytes of a scan, sixteen at a time: a piece's bits of
+// each (bit i: the byte at p + i).
+struct Pieces {
+  Pieces(char stop_a, char stop_b, char mark)
+      : a(_mm_set1_epi8(stop_a)), b(_mm_set1_epi8(stop_b)), m(_mm_set1_epi8(mark)) {}
+  void At(const char* p, std::uint32_t& stops, std::uint32_t& marks) const {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    stops = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b))));
+    marks = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, m)));
+  }
+  __m128i a, b, m;
+};
+#endif
+
 // Takes the marks of one piece (bit i: the byte at from + i) until two are
 // known.
 inline void TakeMarks(LineScan& s, std::uint32_t marks, std::size_t from) {
@@ -47,16 +63,13 @@ inline LineScan ScanLine(std::string_view text, char stop_a, char stop_b, char m
   const std::size_t n = text.size();
 #ifdef __SSE2__
   if (n >= 16) {
-    const __m128i va = _mm_set1_epi8(stop_a);
-    const __m128i vb = _mm_set1_epi8(stop_b);
-    const __m128i vm = _mm_set1_epi8(mark);
+    const byte_scan_detail::Pieces pieces(stop_a, stop_b, mark);
     // One piece of sixteen bytes from `at`, its first `skip` bits dropped
     // (bytes already looked at); true once the stop is found.
     const auto piece = [&](std::size_t at, unsigned skip) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      std::uint32_t stops = static_cast<std::uint32_t>(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
-      std::uint32_t marks = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vm)));
+      std::uint32_t stops = 0;
+      std::uint32_t marks = 0;
+      pieces.At(p + at, stops, marks);
       stops = stops >> skip << skip;
       marks = marks >> skip << skip;
       if (stops != 0) {
@@ -99,18 +112,15 @@ inline bool LineSplitsAt(std::string_view text, char stop_a, char stop_b, char m
   const std::size_t n = text.size();
 #ifdef __SSE2__
   if (n >= 16) {
-    const __m128i va = _mm_set1_epi8(stop_a);
-    const __m128i vb = _mm_set1_epi8(stop_b);
-    const __m128i vm = _mm_set1_epi8(mark);
+    const byte_scan_detail::Pieces pieces(stop_a, stop_b, mark);
     std::uint32_t bad = 0;
     // A piece of sixteen bytes from `at`: any stop, and any mark before
     // `second`, but at the two places. A piece that overlaps the one before
     // looks at some bytes twice, which changes nothing.
     const auto piece = [&](std::size_t at) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      const auto stops = static_cast<std::uint32_t>(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
-      const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vm)));
+      std::uint32_t stops = 0;
+      std::uint32_t marks = 0;
+      pieces.At(p + at, stops, marks);
       const std::size_t to_first = first - at;  // wraps when first < at
       const std::size_t to_second = second - at;
       const std::uint32_t places =
