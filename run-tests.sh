@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the build for running without the test
 # libraries, its install and Debian package; the normal build, the sanitizer
-# build (AddressSanitizer + UndefinedBehaviorSanitizer), and a short run of
-# each fuzz target. Every build treats warnings as errors (KIV_WERROR, on in
+# build (AddressSanitizer + UndefinedBehaviorSanitizer), the thread sanitizer
+# build, and a short run of each fuzz target. Every build treats warnings as errors (KIV_WERROR, on in
 # the presets the tests use). Installs what a fresh Debian machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -28,6 +28,14 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# Every test but the matcher's exhaustive comparisons, which run no thread
+# and take minutes under the thread sanitizer; a race fails the test or
+# the program it runs (exit status 66).
+echo "== tsan build"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
 
 echo "== fuzz targets"
 cmake --preset fuzz >/dev/null
