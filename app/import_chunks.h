@@ -8,17 +8,12 @@
 // past its first line, that is found as the stretches are handed on, and
 // the stretch is read again from where that record really ended.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "app/import_headers.h"
@@ -128,32 +123,5 @@ class CardMaking {
 // The same for a whole text at once.
 void MakeCards(const CardSource& source, ConversionCounts& conversions,
                const std::function<void(const MadeStretch&)>& take);
-
-// Threads that have pages ready ahead of the thread that writes them: the
-// first touch of a page costs the system several times what writing it
-// does, and these threads take that off the one that writes.
-class PagesAhead {
- public:
-  // What makes pages ready: MemoryRegion::Prepare.
-  using Prepare = std::function<void(std::uint8_t* at, std::size_t size)>;
-  PagesAhead(Prepare prepare, unsigned threads);
-  ~PagesAhead();  // pages still asked for stay as they are
-  PagesAhead(const PagesAhead&) = delete;
-  PagesAhead& operator=(const PagesAhead&) = delete;
-
-  // Asks for the pages of [at, at + size) past `ready`, the end of what
-  // was asked for in that span before, and moves it on.
-  void Ask(std::uint8_t* at, std::size_t size, std::uint8_t*& ready);
-
- private:
-  void Work();
-
-  Prepare prepare_;
-  std::mutex mutex_;
-  std::condition_variable asked_;
-  std::deque<std::pair<std::uint8_t*, std::size_t>> parts_;
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
-};
 
 }  // namespace kiv

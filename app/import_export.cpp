@@ -24,6 +24,7 @@
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
 #include "platform/memory_region.h"
+#include "platform/pages_ahead.h"
 #include "platform/processors.h"
 #include "platform/text_decoding.h"
 #include "platform/text_file.h"
@@ -166,9 +167,7 @@ int ReadWhole(const MemoryRegion& region, std::size_t expected, std::size_t& siz
   std::optional<PagesAhead> pages;
   std::uint8_t* ready = nullptr;
   const auto ask = [&](std::size_t from, std::size_t bytes) {
-    if (!pages)
-      pages.emplace([&region](std::uint8_t* at, std::size_t n) { region.Prepare(at, n); },
-                    kPageThreads);
+    if (!pages) pages.emplace(region, kPageThreads);
     pages->Ask(region.data() + from, std::min(bytes, limit - from), ready);
   };
   if (expected > kManyCards) ask(0, expected + 1);

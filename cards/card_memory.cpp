@@ -3,12 +3,7 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
-#include <utility>
 
 #include "base/text255.h"
 
@@ -50,50 +45,6 @@ void Show(void* block, std::size_t size) {
 
 }  // namespace
 
-// The thread that provides pages ahead: it is asked for ranges of the
-// region, and provides each once, in the order asked.
-struct CardMemory::Filler {
-  explicit Filler(const MemoryRegion& r) : region(r), thread([this] { Provide(); }) {}
-  ~Filler() {
-    {
-      const std::lock_guard<std::mutex> hold(mutex);
-      stop = true;
-    }
-    wake.notify_one();
-    thread.join();
-  }
-  Filler(const Filler&) = delete;
-  Filler& operator=(const Filler&) = delete;
-
-  void Ask(std::uint8_t* from, std::uint8_t* to) {
-    {
-      const std::lock_guard<std::mutex> hold(mutex);
-      asked.push_back({from, to});
-    }
-    wake.notify_one();
-  }
-
-  void Provide() {
-    std::unique_lock<std::mutex> hold(mutex);
-    for (;;) {
-      wake.wait(hold, [this] { return stop || !asked.empty(); });
-      if (stop) return;
-      const auto [from, to] = asked.front();
-      asked.erase(asked.begin());
-      hold.unlock();
-      region.Prepare(from, static_cast<std::size_t>(to - from));
-      hold.lock();
-    }
-  }
-
-  const MemoryRegion& region;
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool stop = false;
-  std::vector<std::pair<std::uint8_t*, std::uint8_t*>> asked;
-  std::thread thread;  // last: it starts once the rest is there
-};
-
 CardMemory::CardMemory() : region_(kRegion, kSmallestRegion) {
   const std::size_t card_part = region_.size() / 4;
   std::uint8_t* const base = region_.data();
@@ -109,11 +60,7 @@ void CardMemory::FillAhead(bool on) {
     return;
   }
   if (filler_ != nullptr) return;
-  try {
-    filler_ = std::make_unique<Filler>(region_);
-  } catch (const std::system_error&) {
-    return;  // no thread to be had: the pages come as they are touched
-  }
+  filler_ = std::make_unique<PagesAhead>(region_, 1);
   // The first pages are the cutter's own, so that both do not wait on the
   // same ones.
   for (Run* run : {&cards_, &texts_}) {
@@ -125,11 +72,8 @@ void CardMemory::FillAhead(bool on) {
 
 // Asks for the pages not asked for yet up to run.ahead past the next block.
 void CardMemory::AskAhead(Run& run) {
-  std::uint8_t* const to =
-      run.next + std::min(static_cast<std::size_t>(run.end - run.next), run.ahead);
-  std::uint8_t* const from = std::max(run.next, run.asked);
-  if (from < to) filler_->Ask(from, to);
-  run.asked = std::max(run.asked, to);
+  filler_->Ask(run.next, std::min(static_cast<std::size_t>(run.end - run.next), run.ahead),
+               run.asked);
   run.ask_at = run.next + run.ahead / 2;
 }
 

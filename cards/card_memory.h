@@ -22,6 +22,7 @@
 
 #include "cards/card.h"
 #include "platform/memory_region.h"
+#include "platform/pages_ahead.h"
 
 namespace kiv {
 
@@ -75,12 +76,11 @@ class CardMemory {
     std::uint8_t* asked = nullptr;
     std::uint8_t* ask_at = nullptr;
   };
-  struct Filler;
   std::uint8_t* Cut(Run& run, std::size_t size);
   void AskAhead(Run& run);
 
   MemoryRegion region_;
-  std::unique_ptr<Filler> filler_;  // while filling ahead
+  std::unique_ptr<PagesAhead> filler_;  // while filling ahead
   // Cards apart from the texts, so that every card block stays aligned.
   Run cards_;
   Run texts_;
