@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/record_reader.h"
+#include "cards/card_line.h"
 
 namespace kiv {
 
@@ -41,7 +42,7 @@ std::size_t LineStart(std::string_view text, std::size_t at) {
 void ReadStretch(StretchReader& reader, std::string_view text, std::size_t begin, std::size_t end,
                  MadeStretch& made) {
   const CardSource& source = reader.source;
-  made.texts.assign(1, '\n');
+  made.texts.clear();
   made.cards.clear();
   made.refused.clear();
   made.begin = begin;
@@ -63,15 +64,24 @@ void ReadStretch(StretchReader& reader, std::string_view text, std::size_t begin
     out.remark = static_cast<std::uint8_t>(card.remark.size());
     out.stack = static_cast<std::uint8_t>(card.stack);
     if (source.hashed) out.hash = QuestionHash(card.question);
-    // One resize a card, its texts copied in after it. (copy_n is a call
-    // of memmove: a memcpy of a short length would be inlined as a
-    // slow-starting rep movs.)
-    made.texts.resize(out.at + out.question + out.answer + out.remark + 3);
-    char* to = made.texts.data() + out.at;
-    for (const Text255* part : {&card.question, &card.answer, &card.remark}) {
-      to = std::copy_n(part->data(), part->size(), to);
-      *to++ = part == &card.remark ? '\n' : '\t';
+    // The card's line as JoinCardLine joins it: the maker has made sure
+    // that it reads back, so it has a form, and one without a TAB leaves
+    // out only empty texts. One resize a card, its texts copied in after
+    // it. (copy_n is a call of memmove: a memcpy of a short length would be
+    // inlined as a slow-starting rep movs.)
+    const int tabs = CardLineTabs(card.question, card.answer, card.remark);
+    made.texts.resize(out.at + out.question + out.answer + out.remark + tabs + 2);
+    char* to = std::copy_n(card.question.data(), out.question, made.texts.data() + out.at);
+    if (tabs > 0) {
+      *to++ = '\t';
+      to = std::copy_n(card.answer.data(), out.answer, to);
     }
+    if (tabs > 1) {
+      *to++ = '\t';
+      to = std::copy_n(card.remark.data(), out.remark, to);
+    }
+    *to++ = '\r';
+    *to = '\n';
   }
   made.end = begin + records.position();
   made.lines = records.line();
@@ -220,7 +230,7 @@ void CardMaking::Grow(std::string_view text) {
 
 bool CardMaking::HandOn(std::string_view text, bool whole, MadeStretch& made,
                         ConversionCounts& conversions,
-                        const std::function<void(const MadeStretch&)>& take) {
+                        const TakeStretch& take) {
   // The record before ran into it, or it was read before the text reached
   // far enough: read again from where the record before ended.
   if (made.begin != at_ || !made.sure) {
@@ -239,7 +249,7 @@ bool CardMaking::HandOn(std::string_view text, bool whole, MadeStretch& made,
 }
 
 void CardMaking::TakeReady(std::string_view text, ConversionCounts& conversions,
-                           const std::function<void(const MadeStretch&)>& take) {
+                           const TakeStretch& take) {
   if (!crew_) return;
   crew_->Grow(text, false);
   while (MadeStretch* made = crew_->Await(next_, false))
@@ -247,7 +257,7 @@ void CardMaking::TakeReady(std::string_view text, ConversionCounts& conversions,
 }
 
 void CardMaking::Finish(std::string_view text, ConversionCounts& conversions,
-                        const std::function<void(const MadeStretch&)>& take) {
+                        const TakeStretch& take) {
   const std::size_t stretches = (text.size() + source_.stretch - 1) / source_.stretch;
   if (!crew_) {
     MadeStretch made;
@@ -262,7 +272,7 @@ void CardMaking::Finish(std::string_view text, ConversionCounts& conversions,
 }
 
 void MakeCards(const CardSource& source, ConversionCounts& conversions,
-               const std::function<void(const MadeStretch&)>& take) {
+               const TakeStretch& take) {
   CardMaking(source, false).Finish(source.text, conversions, take);
 }
 

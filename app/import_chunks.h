@@ -21,10 +21,10 @@
 
 namespace kiv {
 
-// A card made from a record: its texts in the stretch's `texts`, the
-// answer one byte after the question and the remark one byte after the
-// answer, as a card line has them, and a byte before the question that
-// belongs to no other text (CardMemory's PlaceHeapTexts takes them so).
+// A card made from a record: its line in the stretch's `texts`, as the
+// stack file takes it (JoinCardLine, CR LF), from `at` to the next card's,
+// the answer one byte after the question and the remark one byte after
+// the answer.
 struct MadeCard {
   std::uint32_t at = 0;
   std::uint8_t question = 0;  // the texts' lengths
@@ -41,7 +41,7 @@ struct RefusedRecord {
 
 // The cards and refused lines of one stretch, in the order of its lines.
 struct MadeStretch {
-  std::string texts;  // a byte first, then each card's texts
+  std::string texts;  // the cards' lines
   std::vector<MadeCard> cards;
   std::vector<RefusedRecord> refused;
   ConversionCounts conversions;  // of the cards made
@@ -58,6 +58,11 @@ struct MadeStretch {
   }
   std::string_view Remark(const MadeCard& card) const {
     return {texts.data() + card.at + card.question + card.answer + 2, card.remark};
+  }
+  // The line of cards[i], CR LF and all.
+  std::string_view Line(std::size_t i) const {
+    const std::size_t next = i + 1 < cards.size() ? cards[i + 1].at : texts.size();
+    return {texts.data() + cards[i].at, next - cards[i].at};
   }
 };
 
@@ -85,6 +90,7 @@ struct CardSource {
 // cards made. An exception of a thread (memory exhausted) comes out of
 // them, and the threads stop when this goes.
 struct StretchReader;
+using TakeStretch = std::function<void(const MadeStretch&)>;
 
 class CardMaking {
  public:
@@ -99,10 +105,10 @@ class CardMaking {
   // The same, and the stretches read so far that are sure to be read as
   // the whole text reads them handed on, without waiting for the others.
   void TakeReady(std::string_view text, ConversionCounts& conversions,
-                 const std::function<void(const MadeStretch&)>& take);
+                 const TakeStretch& take);
   // The whole text: every stretch still to come handed on.
   void Finish(std::string_view text, ConversionCounts& conversions,
-              const std::function<void(const MadeStretch&)>& take);
+              const TakeStretch& take);
 
  private:
   class Crew;
@@ -110,7 +116,7 @@ class CardMaking {
   // where the last one handed on ended or was not sure; false when the
   // text is not whole and does not reach far enough past it yet.
   bool HandOn(std::string_view text, bool whole, MadeStretch& made, ConversionCounts& conversions,
-              const std::function<void(const MadeStretch&)>& take);
+              const TakeStretch& take);
 
   const CardSource& source_;
   std::unique_ptr<StretchReader> reader_;  // the caller's thread's
@@ -122,6 +128,6 @@ class CardMaking {
 
 // The same for a whole text at once.
 void MakeCards(const CardSource& source, ConversionCounts& conversions,
-               const std::function<void(const MadeStretch&)>& take);
+               const TakeStretch& take);
 
 }  // namespace kiv

@@ -454,32 +454,65 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   // that cannot be read, or is too large, is reported with nothing else.
   std::string waiting;
   bool read_whole = false;
+  // The cards added go to the stack files as the lines their stretches
+  // hold (MadeStretch::Line), after the cards of the index; they never
+  // enter the card memory. Once the save is under way they are written as
+  // they come, in runs of lines that lie one after another; until then
+  // they wait here, by stack.
+  std::optional<StackSave> save;
+  std::array<std::string, kStackCount> held_lines;
+  std::string_view run;
+  int run_stack = 0;
+  const auto end_run = [&] {
+    if (run.empty()) return;
+    if (save) {
+      save->Add(run_stack, run);
+    } else if (!request.dry_run) {
+      held_lines[static_cast<std::size_t>(run_stack)] += run;
+    }
+    run = {};
+  };
+  const auto add_line = [&](std::string_view line, int stack) {
+    ++added[static_cast<std::size_t>(stack)];
+    if (stack == run_stack && run.data() + run.size() == line.data()) {
+      run = {run.data(), run.size() + line.size()};
+      return;
+    }
+    end_run();
+    run = line;
+    run_stack = stack;
+  };
+  // The save begins once nothing can change the cards of the index: with
+  // every duplicate updated, the last card may change one. And not before
+  // the whole input is there, from a pipe that may take its time: the save
+  // holds the folder's lock (StackSave).
+  const bool save_early =
+      !request.dry_run && !(pairing && request.duplicates == DuplicateRule::kUpdate);
+  const auto begin_save = [&] {
+    save.emplace(fs, index, files);
+    for (int n = 0; n < kStackCount; ++n)
+      save->Add(n, std::exchange(held_lines[static_cast<std::size_t>(n)], std::string()));
+  };
   // The cards of a stretch are taken in batches, so that the table is asked
   // for all of a batch's questions before the first is paired.
   constexpr std::size_t kBatch = 32;
-  const auto take_batch = [&](const MadeStretch& made, const MadeCard* batch, std::size_t size) {
-    if (pairing) {
-      for (std::size_t i = 0; i < size; ++i) questions->Ask(batch[i].hash);
-      for (std::size_t i = 0; i < size; ++i) questions->AskFurther(batch[i].hash, false);
-      for (std::size_t i = 0; i < size; ++i) questions->AskFurther(batch[i].hash, true);
-    }
+  const auto take_batch = [&](const MadeStretch& made, std::size_t from, std::size_t size) {
+    const MadeCard* const batch = made.cards.data() + from;
+    for (std::size_t i = 0; i < size; ++i) questions->Ask(batch[i].hash);
+    for (std::size_t i = 0; i < size; ++i) questions->AskFurther(batch[i].hash, false);
+    for (std::size_t i = 0; i < size; ++i) questions->AskFurther(batch[i].hash, true);
     for (std::size_t i = 0; i < size; ++i) {
       const MadeCard& card = batch[i];
-      const std::string_view question = made.Question(card);
-      if (const IndexQuestions::Held same =
-              pairing ? questions->Pair(question, card.hash) : IndexQuestions::Held();
-          same.card != nullptr) {
-        if (request.duplicates == DuplicateRule::kSkip) {
-          ++skipped;
-          continue;
-        }
+      const IndexQuestions::Held same = questions->Pair(made.Question(card), card.hash);
+      if (same.card == nullptr) {
+        add_line(made.Line(from + i), card.stack);
+      } else if (request.duplicates == DuplicateRule::kSkip) {
+        ++skipped;
+      } else {
         ReplaceHeapText(*index.memory, same.card->answer, made.Answer(card));
         ReplaceHeapText(*index.memory, same.card->remark, made.Remark(card));
         ++updated[same.stack];
-        continue;
       }
-      MakeCard(*index.stacks[card.stack], question, made.Answer(card), made.Remark(card));
-      ++added[card.stack];
     }
   };
   const auto take = [&](const MadeStretch& made) {
@@ -493,25 +526,15 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
       }
       ++refused[static_cast<std::size_t>(line.refusal.kind)];
     }
+    if (!save && save_early && (read_whole || !from_input)) begin_save();
     if (pairing) {
       for (std::size_t i = 0; i < made.cards.size(); i += kBatch)
-        take_batch(made, made.cards.data() + i, std::min(kBatch, made.cards.size() - i));
-      return;
+        take_batch(made, i, std::min(kBatch, made.cards.size() - i));
+    } else {
+      for (std::size_t i = 0; i < made.cards.size(); ++i)
+        add_line(made.Line(i), made.cards[i].stack);
     }
-    // Every card is added: the stretch's texts go into the card memory in
-    // one copy, each card's texts becoming blocks where they lie there.
-    if (made.cards.empty()) return;
-    const std::size_t size = made.texts.size();
-    const char* const at = reinterpret_cast<const char*>(
-        std::memcpy(index.memory->TakeTexts(size), made.texts.data(), size));
-    const auto there = [&](std::string_view part) {
-      return std::string_view(at + (part.data() - made.texts.data()), part.size());
-    };
-    for (const MadeCard& card : made.cards) {
-      PlaceCard(*index.stacks[card.stack], there(made.Question(card)), there(made.Answer(card)),
-                there(made.Remark(card)));
-      ++added[card.stack];
-    }
+    end_run();  // the stretch's texts go when it does
   };
 
   // Reserved whole and filled in place: a large file is read once, with no
@@ -558,7 +581,6 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
                               &early_block->headers,
                               pairing,
                               ImportThreads()};
-    index.memory->FillAhead(true);
     making.emplace(*early_source, true);
   };
   std::size_t bytes = 0;
@@ -617,12 +639,8 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   } else {
     const CardSource source{cards,          block.next_line, format,         request.settings,
                             &block.headers, pairing,         ImportThreads()};
-    // The card memory's pages come ahead of the cards added (CardMemory):
-    // for many cards, the first touch of their pages is most of the work.
-    index.memory->FillAhead(cards.size() > kManyCards);
     MakeCards(source, conversions, take);
   }
-  index.memory->FillAhead(false);
   // The input goes while the stacks are saved: the system takes a while to
   // take back a large one's pages. (Nothing reads it from here on.)
   const std::jthread release([gone = std::move(input), also = std::move(converted)]() mutable {
@@ -632,8 +650,9 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
 
   // The seven stack files as one unit, as the trainer saves them: all of
   // them replaced, or none.
+  if (!request.dry_run && !save) begin_save();
   const std::optional<SaveFailure> failure =
-      request.dry_run ? std::nullopt : SaveStacks(fs, index, files).failure;
+      save ? save->Finish().failure : std::optional<SaveFailure>();
   if (failure) {
     err << "kiv: "
         << (failure->stack < 0 ? "Die Datei " + QuotedName(SaveRecordName(request.index_name))

@@ -13,11 +13,9 @@ constexpr char kTab = '\t';
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = '\x1A';
 
-// How many TABs the card's line takes: two, as the format has them; where
-// that would pass 255 characters, an empty remark and then an empty answer
-// go without their TAB, which reads back the same (a line the reader cut
-// thus keeps fitting). -1 when no form fits.
-int LineTabs(std::string_view question, std::string_view answer, std::string_view remark) {
+}  // namespace
+
+int CardLineTabs(std::string_view question, std::string_view answer, std::string_view remark) {
   const std::size_t n = question.size() + answer.size() + remark.size();
   if (n + 2 <= kCardLineCapacity) return 2;
   if (!remark.empty()) return -1;
@@ -25,8 +23,6 @@ int LineTabs(std::string_view question, std::string_view answer, std::string_vie
   if (answer.empty() && n <= kCardLineCapacity) return 0;
   return -1;
 }
-
-}  // namespace
 
 std::size_t CardLineLength(std::string_view question, std::string_view answer,
                            std::string_view remark) {
@@ -81,7 +77,7 @@ std::optional<std::size_t> JoinCardLine(std::string_view question, std::string_v
   // Every card passes through here when it is saved, so the line is checked
   // as it comes out, in one pass: no CR or Ctrl-Z, and split where it was
   // joined (no TAB in the question or the answer).
-  const int tabs = LineTabs(question, answer, remark);
+  const int tabs = CardLineTabs(question, answer, remark);
   if (tabs < 0) return std::nullopt;
   const std::size_t answer_end = question.size() + 1 + answer.size();
   if (tabs == 2 && !question.empty() && !answer.empty() &&

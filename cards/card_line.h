@@ -49,6 +49,11 @@ struct CardTexts {
 CardTexts SplitCardLine(std::string_view line);
 // The same where the TABs are known already (npos: fewer than two).
 CardTexts SplitCardLineAt(std::string_view line, std::size_t first_tab, std::size_t second_tab);
+// How many TABs the card's line takes: two, as the format has them; where
+// that would pass 255 characters, an empty remark and then an empty answer
+// go without their TAB, which reads back the same (a line the reader cut
+// thus keeps fitting). -1 when no form fits.
+int CardLineTabs(std::string_view question, std::string_view answer, std::string_view remark);
 // The card's line, with both TABs unless that would pass 255 characters (see
 // above); none when the card would not read back as it is
 // (CardLineReadsBack).

@@ -1,7 +1,9 @@
 #include "cards/index_save.h"
 
 #include <array>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/file_replacement.h"
@@ -73,83 +75,131 @@ std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardInd
       take);
 }
 
-SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,
-                       const OpenStackFileFor& open, const StackMask& beside) {
+struct StackSave::Work {
+  Work(FileSystem& f, IndexFiles& i, const StackMask& b)
+      : fs(f), files(i), beside(b) {
+    held.emplace(f, i.folder());
+  }
+
+  // Once a step failed, every file goes and nothing more is tried.
+  void Fail(SaveFailure failure) {
+    outcome.failure = std::move(failure);
+    for (auto& file : stacks) file.reset();
+  }
+
+  FileSystem& fs;
+  IndexFiles& files;
+  const StackMask beside;
+  std::optional<FolderLock> held;  // until Finish
   SaveOutcome outcome;
-  const FolderLock held(fs, files.folder());
+  std::array<std::unique_ptr<TextFile>, kStackCount> stacks;
+  std::array<std::string, kStackCount> side_names;
+};
+
+StackSave::StackSave(FileSystem& fs, const CardIndex& index, IndexFiles& files,
+                     const OpenStackFileFor& open, const StackMask& beside)
+    : work_(std::make_unique<Work>(fs, files, beside)) {
+  Work& w = *work_;
   // What an earlier save left goes first, so that its temporaries cannot
   // stand in the way of this one's.
   const Recovery recovery = RecoverInterruptedSave(fs, files);
-  outcome.set_aside = recovery.set_aside;
+  w.outcome.set_aside = recovery.set_aside;
   if (recovery.error != 0) {
-    outcome.failure = SaveFailure{-1, recovery.error, {}, false};
-    return outcome;
+    w.Fail(SaveFailure{-1, recovery.error, {}, false});
+    return;
   }
   for (int n = 0; n < kStackCount; ++n) {
     const std::string name = StackFileName(files.name.view(), n);
     if (!files.keep_original[n] || beside[n] || !FindFile(fs, name)) continue;
     std::string side;
     if (const int e = CopyToSideFile(fs, name, side)) {
-      outcome.failure = SaveFailure{n, e, {}, true, true};
-      return outcome;
+      w.Fail(SaveFailure{n, e, {}, true, true});
+      return;
     }
   }
-  FileReplacement unit(fs);
   for (const auto& stack : index.stacks) {
     const int n = stack->number;
-    TextFile file(fs);
+    auto file = std::make_unique<TextFile>(fs);
+    int opened = 0;
     if (beside[n]) {
       // A file of its own, not part of the unit: it replaces nothing.
-      const std::string side = SideFileName(fs, StackFileName(files.name.view(), n));
-      if (const int e = file.Open(side, OpenMode::kWrite)) {
-        outcome.failure = SaveFailure{n, e, {}};
-        return outcome;
-      }
-      const WriteReport written = WriteStack(file, *stack);
-      int e = written.error;
-      if (e == 0 && !written.unfit_question) e = file.Close();
-      if (e != 0 || written.unfit_question) {
-        outcome.failure = SaveFailure{n, e, written.unfit_question};
-        return outcome;
-      }
-      outcome.beside[n] = side;
-      continue;
+      w.side_names[n] = SideFileName(fs, StackFileName(files.name.view(), n));
+      opened = file->Open(w.side_names[n], OpenMode::kWrite);
+    } else {
+      // A link planted since the index was opened is not written through.
+      opened = CheckStackLink(fs, files, n);
+      if (opened == 0) opened = open(*file, n);
     }
-    // A link planted since the index was opened is not written through.
-    int opened = CheckStackLink(fs, files, n);
-    if (opened == 0) opened = open(file, n);
     if (opened != 0) {
-      outcome.failure = SaveFailure{n, opened, {}};
-      return outcome;
+      w.Fail(SaveFailure{n, opened, {}});
+      return;
     }
-    const WriteReport written = WriteStack(file, *stack);
+    const WriteReport written = WriteStack(*file, *stack);
     if (written.error != 0 || written.unfit_question) {
-      outcome.failure = SaveFailure{n, written.error, written.unfit_question};
-      return outcome;
+      w.Fail(SaveFailure{n, written.error, written.unfit_question});
+      return;
     }
-    if (const int e = file.HandOver(unit)) {
-      outcome.failure = SaveFailure{n, e, {}};
-      return outcome;
+    w.stacks[n] = std::move(file);
+  }
+}
+
+StackSave::StackSave(FileSystem& fs, const CardIndex& index, IndexFiles& files)
+    : StackSave(
+          fs, index, files,
+          [&](TextFile& file, int n) {
+            return file.Open(StackFileName(files.name.view(), n), OpenMode::kWrite);
+          },
+          {}) {}
+
+StackSave::~StackSave() = default;
+
+void StackSave::Add(int stack, std::string_view lines) {
+  Work& w = *work_;
+  if (w.outcome.failure) return;
+  if (const int e = w.stacks[stack]->Write(lines)) w.Fail(SaveFailure{stack, e, {}});
+}
+
+SaveOutcome StackSave::Finish() {
+  Work& w = *work_;
+  const struct Unlock {
+    Work& w;
+    ~Unlock() { w.held.reset(); }
+  } unlock{w};
+  if (w.outcome.failure) return std::move(w.outcome);
+  FileReplacement unit(w.fs);
+  for (int n = 0; n < kStackCount; ++n) {
+    TextFile& file = *w.stacks[n];
+    const int e = w.beside[n] ? file.Close() : file.HandOver(unit);
+    if (e != 0) {
+      w.Fail(SaveFailure{n, e, {}});
+      return std::move(w.outcome);
     }
+    if (w.beside[n]) w.outcome.beside[n] = w.side_names[n];
   }
   // A renamed file keeps its temporary's stamp: what the stack files will
   // be once the save is done, even if a crash leaves the renames to the
   // next one.
+  IndexFiles& files = w.files;
   std::array<FileStamp, kStackCount> stamps = files.stamps;
   for (int n = 0; n < kStackCount; ++n) {
     const std::string name = Cp437ToUtf8(StackFileName(files.name.view(), n));
-    const FileInfo temp = fs.Stat(TemporaryFor(fs.ResolveLinks(name)));
-    if (!beside[n] && temp.is_regular) stamps[n] = StampOf(temp);
+    const FileInfo temp = w.fs.Stat(TemporaryFor(w.fs.ResolveLinks(name)));
+    if (!w.beside[n] && temp.is_regular) stamps[n] = StampOf(temp);
   }
   const FileReplacement::Outcome committed = unit.Commit(files.SavePlace());
   if (committed.recorded || committed.error == 0) files.stamps = stamps;
   if (committed.error != 0) {
-    outcome.failure = SaveFailure{committed.file, committed.error, {}, !committed.recorded};
-    return outcome;
+    w.outcome.failure = SaveFailure{committed.file, committed.error, {}, !committed.recorded};
+    return std::move(w.outcome);
   }
   // The side files are made: later saves need none.
   files.keep_original = {};
-  return outcome;
+  return std::move(w.outcome);
+}
+
+SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,
+                       const OpenStackFileFor& open, const StackMask& beside) {
+  return StackSave(fs, index, files, open, beside).Finish();
 }
 
 SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,

@@ -11,8 +11,10 @@
 // (cards/index_files.h). Nothing here is shown.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/text255.h"
 #include "cards/card_index.h"
@@ -87,5 +89,33 @@ SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files
 // The same with the usual file names and no one to ask.
 SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,
                        const StackMask& beside = {});
+
+// The same save with its files begun at once: when it is made, each file
+// holds its stack's cards, and Add puts lines after them until Finish puts
+// every file in place (or reports what failed), so that an import writes
+// the lines of its cards while it still makes more. It holds the folder's
+// lock from the start; dropped before Finish, it leaves every file as it
+// was.
+class StackSave {
+ public:
+  StackSave(FileSystem& fs, const CardIndex& index, IndexFiles& files, const OpenStackFileFor& open,
+            const StackMask& beside = {});
+  // With the usual file names.
+  StackSave(FileSystem& fs, const CardIndex& index, IndexFiles& files);
+  ~StackSave();
+  StackSave(const StackSave&) = delete;
+  StackSave& operator=(const StackSave&) = delete;
+
+  // Whole card lines, as JoinCardLine joins and checks them, each with its
+  // CR LF, to follow what the file of `stack` holds; nothing once a step
+  // failed.
+  void Add(int stack, std::string_view lines);
+  // Once only.
+  SaveOutcome Finish();
+
+ private:
+  struct Work;
+  std::unique_ptr<Work> work_;
+};
 
 }  // namespace kiv

@@ -367,6 +367,13 @@ int TextFile::Write(std::string_view text) {
   while (!text.empty()) {
     if (f.end >= kBufferSize) f.FlushWhole();
     if (f.write_error != 0) return f.write_error;
+    if (f.end == 0 && text.size() >= kBufferSize) {
+      // Whole pieces of a long text go straight from it, with no copy.
+      const std::size_t whole = text.size() - text.size() % kBufferSize;
+      f.write_error = f.fs.Write(f.handle, text.data(), whole);
+      text.remove_prefix(whole);
+      continue;
+    }
     const std::size_t n = std::min(kBufferSize - f.end, text.size());
     std::memcpy(f.buffer.data() + f.end, text.data(), n);
     f.end += n;
