@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "cards/index_files.h"
 #include "cards/index_save.h"
@@ -110,6 +112,118 @@ TEST(ImportExportTest, AFailingStepLeavesTheStackFilesAsTheyWere) {
     const std::string zero = ReadBytes(here / "dp-0.kiv");
     EXPECT_EQ(std::count(zero.begin(), zero.end(), '\n'), 5000) << where;
   }
+}
+
+// About 6 MiB of card lines for stack 0, then one for stack 3: enough that
+// the cards are made, and saved, while the rest is read.
+std::string LargeInput() {
+  std::string input;
+  for (int i = 0; input.size() < (std::size_t{6} << 20); ++i)
+    input += "Wort " + std::to_string(i) + "\tword\tBemerkung\t0\n";
+  return input + "Hund\tdog\t\t3\n";
+}
+
+TEST(ImportExportTest, ALargeFileIsSavedWhileItIsReadAndAFailureOnTheWayChangesNothing) {
+  const std::string input = LargeInput();
+  struct Case {
+    FileStep step;
+    int nth;
+    int error;
+    std::string report;
+  };
+  // Reads 1 and 2 are stack 3's file's; the input's come in MiB from read
+  // 3 on, its cards made from read 7 on, and read 10 finds its end.
+  const Case cases[] = {
+      {FileStep::kRead, 0, 0, ""},
+      {FileStep::kRead, 10, EIO,
+       "kiv: „in.txt“ lässt sich nicht zu Ende lesen (Fehler 5, Input/output error); nichts "
+       "importiert.\n"},
+      {FileStep::kWrite, 1, ENOSPC,
+       "kiv: Die Stapeldatei „dp-0.kiv“ wurde nicht geschrieben (Fehler 28, No space left on "
+       "device); nichts importiert.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    TempFolder here;
+    WriteBytes(here / "in.txt", input);
+    WriteBytes(here / "dp-3.kiv", "alt\told\t\r\n");
+    FaultyFileSystem fs;
+    if (c.nth > 0) fs.FailAt(c.step, c.nth, c.error);
+    int reads = 0;
+    bool saving_while_reading = false;
+    fs.before_step = [&](FileStep step) {
+      if (step != FileStep::kRead) return;
+      ++reads;
+      // Time for the threads to make the first stretches, which the next
+      // read's turn hands on.
+      if (reads == 8) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (reads >= 9) saving_while_reading = saving_while_reading || here.Names().size() > 2;
+    };
+    CardIndex index;
+    std::ostringstream out, err;
+    const int status = ImportCards(fs, Request(here / "in.txt", here / "dp"), index, out, err);
+    EXPECT_TRUE(saving_while_reading);
+    if (c.nth == 0) {
+      EXPECT_EQ(status, kAllDone) << err.str();
+      std::string zero;
+      for (std::size_t at = 0, end = 0; at < input.size(); at = end + 1) {
+        end = input.find('\n', at);
+        if (input.compare(at, 4, "Hund") == 0) continue;
+        zero += input.substr(at, end - 2 - at) + "\r\n";  // without the stack
+      }
+      EXPECT_EQ(ReadBytes(here / "dp-0.kiv"), zero);
+      EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "alt\told\t\r\nHund\tdog\t\r\n");
+      continue;
+    }
+    EXPECT_EQ(status, kNothingDone);
+    std::string report = c.report;
+    for (const char* name : {"in.txt", "dp-0.kiv"}) {
+      const std::size_t at = report.find(name);
+      if (at != std::string::npos) report.replace(at, std::string(name).size(), here / name);
+    }
+    EXPECT_EQ(err.str(), report);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "alt\told\t\r\n");
+    EXPECT_EQ(here.Names(), (test::Strings{"dp-3.kiv", "in.txt"}));
+  }
+}
+
+TEST(ImportExportTest, FromAPipeTheSaveBeginsOnlyOnceTheInputIsWhole) {
+  // A pipe may take its time: until it ends, the folder's lock stays free
+  // for a reader beside, and no temporary is begun.
+  TempFolder here;
+  struct Input : std::streambuf {
+    int_type underflow() override {
+      if (at == text.size()) return traits_type::eof();
+      if (at > (std::size_t{4} << 20)) {
+        // The stretches read so far are made by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        folder_free = folder_free && ::flock(held, LOCK_SH | LOCK_NB) == 0;
+        ::close(held);
+        nothing_begun = nothing_begun && !std::filesystem::exists(folder + "/dp-0.kiv.tmp");
+      }
+      const std::size_t n = std::min(text.size() - at, std::size_t{1} << 20);
+      setg(text.data() + at, text.data() + at, text.data() + at + n);
+      at += n;
+      return traits_type::to_int_type(*gptr());
+    }
+    std::string folder;
+    std::string text = LargeInput();
+    std::size_t at = 0;
+    bool folder_free = true, nothing_begun = true;
+  } input;
+  input.folder = here.path();
+  std::istream in(&input);
+  ImportRequest request = Request("-", here / "dp");
+  request.input = &in;
+  PosixFileSystem plain;
+  CardIndex index;
+  std::ostringstream out, err;
+  EXPECT_EQ(ImportCards(plain, request, index, out, err), kAllDone) << err.str();
+  EXPECT_TRUE(input.folder_free);
+  EXPECT_TRUE(input.nothing_begun);
+  EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "Hund\tdog\t\r\n");
 }
 
 // An index with a card in each stack file, and an import file with a card

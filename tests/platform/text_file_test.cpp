@@ -258,6 +258,41 @@ TEST(TextFileWriter, WritesCrLfLinesThatReadBack) {
   EXPECT_EQ(dir.Names(), Lines{"out.kiv"});
 }
 
+// File services that note the size of every write.
+class WriteSizesFileSystem : public PosixFileSystem {
+ public:
+  int Write(Handle h, const char* data, std::size_t size) override {
+    sizes.push_back(size);
+    return PosixFileSystem::Write(h, data, size);
+  }
+  std::vector<std::size_t> sizes;
+};
+
+TEST(TextFileWriter, WritesLongAndShortTextsInWholePiecesButTheLast) {
+  // Texts of every kind of length after one another: a piece of a page
+  // written twice costs far more than one written once.
+  constexpr std::size_t kPiece = 64 * 1024;
+  TempFolder dir;
+  WriteSizesFileSystem fs;
+  TextFile file(fs);
+  ASSERT_EQ(file.Open(dir / "out.kiv", OpenMode::kWrite), 0);
+  std::string expected;
+  char next = 'a';
+  for (const std::size_t size :
+       {std::size_t{10}, 3 * kPiece + 17, kPiece - 10, kPiece, std::size_t{1}, 5 * kPiece,
+        2 * kPiece - 1, std::size_t{0}, std::size_t{300}}) {
+    const std::string text(size, next);
+    next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+    ASSERT_EQ(file.Write(text), 0);
+    expected += text;
+  }
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_EQ(ReadBytes(dir / "out.kiv"), expected);
+  ASSERT_FALSE(fs.sizes.empty());
+  for (std::size_t i = 0; i + 1 < fs.sizes.size(); ++i)
+    EXPECT_EQ(fs.sizes[i] % kPiece, 0u) << "write " << i << " of " << fs.sizes[i];
+}
+
 TEST(TextFileWriter, KeepsThePermissionBitsOfTheOldFile) {
   TempFolder dir;
   WriteBytes(dir / "f.kiv", "old\r\n");
