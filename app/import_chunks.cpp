@@ -229,8 +229,7 @@ void CardMaking::Grow(std::string_view text) {
 }
 
 bool CardMaking::HandOn(std::string_view text, bool whole, MadeStretch& made,
-                        ConversionCounts& conversions,
-                        const TakeStretch& take) {
+                        ConversionCounts& conversions, const TakeStretch& take) {
   // The record before ran into it, or it was read before the text reached
   // far enough: read again from where the record before ended.
   if (made.begin != at_ || !made.sure) {
@@ -271,8 +270,7 @@ void CardMaking::Finish(std::string_view text, ConversionCounts& conversions,
   while (next_ < stretches) HandOn(text, true, *crew_->Await(next_, true), conversions, take);
 }
 
-void MakeCards(const CardSource& source, ConversionCounts& conversions,
-               const TakeStretch& take) {
+void MakeCards(const CardSource& source, ConversionCounts& conversions, const TakeStretch& take) {
   CardMaking(source, false).Finish(source.text, conversions, take);
 }
 

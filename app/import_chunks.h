@@ -104,11 +104,9 @@ class CardMaking {
   void Grow(std::string_view text);
   // The same, and the stretches read so far that are sure to be read as
   // the whole text reads them handed on, without waiting for the others.
-  void TakeReady(std::string_view text, ConversionCounts& conversions,
-                 const TakeStretch& take);
+  void TakeReady(std::string_view text, ConversionCounts& conversions, const TakeStretch& take);
   // The whole text: every stretch still to come handed on.
-  void Finish(std::string_view text, ConversionCounts& conversions,
-              const TakeStretch& take);
+  void Finish(std::string_view text, ConversionCounts& conversions, const TakeStretch& take);
 
  private:
   class Crew;
@@ -127,7 +125,6 @@ class CardMaking {
 };
 
 // The same for a whole text at once.
-void MakeCards(const CardSource& source, ConversionCounts& conversions,
-               const TakeStretch& take);
+void MakeCards(const CardSource& source, ConversionCounts& conversions, const TakeStretch& take);
 
 }  // namespace kiv

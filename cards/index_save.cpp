@@ -76,8 +76,7 @@ std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardInd
 }
 
 struct StackSave::Work {
-  Work(FileSystem& f, IndexFiles& i, const StackMask& b)
-      : fs(f), files(i), beside(b) {
+  Work(FileSystem& f, IndexFiles& i, const StackMask& b) : fs(f), files(i), beside(b) {
     held.emplace(f, i.folder());
   }
 
@@ -144,12 +143,11 @@ StackSave::StackSave(FileSystem& fs, const CardIndex& index, IndexFiles& files,
 }
 
 StackSave::StackSave(FileSystem& fs, const CardIndex& index, IndexFiles& files)
-    : StackSave(
-          fs, index, files,
-          [&](TextFile& file, int n) {
-            return file.Open(StackFileName(files.name.view(), n), OpenMode::kWrite);
-          },
-          {}) {}
+    : StackSave(fs, index, files,
+                [&](TextFile& file, int n) {
+                  return file.Open(StackFileName(files.name.view(), n), OpenMode::kWrite);
+                },
+                {}) {}
 
 StackSave::~StackSave() = default;
 
