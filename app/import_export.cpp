@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -47,8 +51,9 @@ constexpr std::size_t kInputAhead = std::size_t{8} << 20;
 constexpr std::size_t kConversionsShown = 10;
 constexpr std::size_t kLongestHeaderShown = 80;  // characters
 
-// The threads that make pages ready ahead of the input read and of the
-// cards added, for an input of more bytes than kManyCards.
+// For an input of more bytes than kManyCards: the threads that read a file,
+// and those that make pages ready ahead of the reads from a pipe.
+constexpr unsigned kReadThreads = 3;
 constexpr unsigned kPageThreads = 2;
 constexpr std::size_t kManyCards = std::size_t{4} << 20;
 
@@ -154,23 +159,15 @@ bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optiona
 
 namespace {
 
-// Reads the whole input into `region` by `read` (0 or the error; no bytes
-// got at the end), telling `grown` the size after each read, its pages
-// made ready by threads of their own ahead of
-// the reads for a large input: `expected` bytes (a file's size) asked for
-// at once, then as much again ahead of what is read. Gives 0 or the error;
-// `size` is the bytes read, kLargestInput + 1 at most (too many).
+// Reads the whole of standard input into `region`, telling `grown` the
+// size after each read, the pages of a large input made ready ahead of the
+// reads by threads of their own. Gives 0 or the error; `size` is the bytes
+// read, kLargestInput + 1 at most (too many).
 template <typename ReadSome, typename Grown>
-int ReadWhole(const MemoryRegion& region, std::size_t expected, std::size_t& size, ReadSome read,
-              Grown grown) {
+int ReadWhole(const MemoryRegion& region, std::size_t& size, ReadSome read, Grown grown) {
   const std::size_t limit = std::min(region.size(), kLargestInput + 1);
   std::optional<PagesAhead> pages;
   std::uint8_t* ready = nullptr;
-  const auto ask = [&](std::size_t from, std::size_t bytes) {
-    if (!pages) pages.emplace(region, kPageThreads);
-    pages->Ask(region.data() + from, std::min(bytes, limit - from), ready);
-  };
-  if (expected > kManyCards) ask(0, expected + 1);
   size = 0;
   for (;;) {
     if (size == limit) {
@@ -178,12 +175,114 @@ int ReadWhole(const MemoryRegion& region, std::size_t expected, std::size_t& siz
       if (limit <= kLargestInput) throw std::bad_alloc();
       return 0;
     }
-    if (size > kManyCards) ask(size, kInputAhead);
+    if (size > kManyCards) {
+      if (!pages) pages.emplace(region, kPageThreads);
+      pages->Ask(region.data() + size, std::min(kInputAhead, limit - size), ready);
+    }
     std::size_t got = 0;
     if (const int error = read(reinterpret_cast<char*>(region.data()) + size,
                                std::min(kInputChunk, limit - size), got);
         error != 0)
       return error;
+    if (got == 0) return 0;
+    size += got;
+    grown(size);
+  }
+}
+
+// The same for a file of `expected` bytes (its size when it was opened). A
+// large one is read by threads of their own, a piece of kInputChunk each,
+// several at once: copying a page into the input costs its first touch as
+// well. `grown` hears of the pieces in the file's order; whatever a file
+// that grew has past them is read after, as by one reader.
+template <typename Grown>
+int ReadWhole(FileSystem& fs, FileSystem::Handle handle, const MemoryRegion& region,
+              std::size_t expected, std::size_t& size, Grown grown) {
+  const std::size_t limit = std::min(region.size(), kLargestInput + 1);
+  char* const base = reinterpret_cast<char*>(region.data());
+  // Fills [from, from + want), short only at the file's end.
+  const auto fill = [&](std::size_t from, std::size_t want, std::size_t& got) {
+    got = 0;
+    while (got < want) {
+      std::size_t n = 0;
+      if (const int error = fs.ReadAt(handle, from + got, base + from + got, want - got, n))
+        return error;
+      if (n == 0) break;
+      got += n;
+    }
+    return 0;
+  };
+  size = 0;
+  const std::size_t parted = expected > kManyCards ? std::min(expected, limit) : 0;
+  if (parted > 0) {
+    struct Piece {
+      std::size_t got = 0;
+      int error = 0;
+      std::exception_ptr failure;  // of the file services
+      bool done = false;
+    };
+    const std::size_t count = (parted + kInputChunk - 1) / kInputChunk;
+    const auto want = [&](std::size_t k) {
+      return std::min(kInputChunk, parted - k * kInputChunk);
+    };
+    std::vector<Piece> pieces(count);
+    std::mutex mutex;
+    std::condition_variable done;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&] {
+      for (std::size_t k; !stop && (k = next.fetch_add(1)) < count;) {
+        Piece piece;
+        try {
+          piece.error = fill(k * kInputChunk, want(k), piece.got);
+        } catch (...) {
+          piece.failure = std::current_exception();
+        }
+        piece.done = true;
+        {
+          const std::lock_guard lock(mutex);
+          pieces[k] = piece;
+        }
+        done.notify_all();
+      }
+    };
+    std::vector<std::jthread> readers;
+    for (unsigned i = 0; i < kReadThreads && i < count; ++i) {
+      try {
+        readers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // the threads there are do the reading
+      }
+    }
+    // However this ends, the readers stop after the piece they are reading.
+    const struct Stop {
+      std::atomic<bool>& stop;
+      ~Stop() { stop = true; }
+    } stop_readers{stop};
+    for (std::size_t k = 0; k < count; ++k) {
+      Piece piece;
+      if (readers.empty()) {
+        piece.error = fill(k * kInputChunk, want(k), piece.got);
+      } else {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return pieces[k].done; });
+        piece = pieces[k];
+      }
+      if (piece.failure) std::rethrow_exception(piece.failure);
+      if (piece.error != 0) return piece.error;
+      size += piece.got;
+      if (piece.got > 0) grown(size);
+      if (piece.got < want(k)) return 0;  // the file got shorter
+    }
+  }
+  for (;;) {
+    if (size == limit) {
+      // The system gave less room than the largest input needs.
+      if (limit <= kLargestInput) throw std::bad_alloc();
+      return 0;
+    }
+    std::size_t got = 0;
+    if (const int error = fill(size, std::min(kInputChunk, limit - size), got)) return error;
     if (got == 0) return 0;
     size += got;
     grown(size);
@@ -587,7 +686,7 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   if (from_input) {
     std::istream* in = request.input;
     if (in == nullptr || ReadWhole(
-                             *input, 0, bytes,
+                             *input, bytes,
                              [in](char* at, std::size_t room, std::size_t& got) {
                                const std::streamsize n =
                                    in->rdbuf()->sgetn(at, static_cast<std::streamsize>(room));
@@ -598,12 +697,8 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
       err << "kiv: Die Standardeingabe lässt sich nicht lesen; nichts importiert.\n";
       return kNothingDone;
     }
-  } else if (const int error = ReadWhole(
-                 *input, static_cast<std::size_t>(expected), bytes,
-                 [&](char* at, std::size_t room, std::size_t& got) {
-                   return fs.Read(handle, at, room, got);
-                 },
-                 grown);
+  } else if (const int error =
+                 ReadWhole(fs, handle, *input, static_cast<std::size_t>(expected), bytes, grown);
              error != 0) {
     err << "kiv: " << Quoted(file) << " lässt sich nicht zu Ende lesen (" << SystemErrorText(error)
         << "); nichts importiert.\n";

@@ -19,6 +19,8 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // Room past the buffer for what RoomToWrite gives, so that every write but
 // the last is of kBufferSize bytes, whole pages.
 constexpr std::size_t kWriteRoom = 4096;
+// How much of a temporary is written before its data starts to the disk.
+constexpr std::size_t kSyncAhead = std::size_t{8} << 20;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1A';
@@ -83,7 +85,8 @@ struct TextFile::Impl {
   // and replaces `target` at Close.
   std::string target;
   std::string temp;
-  int write_error = 0;  // sticky: once a write failed, nothing is committed
+  int write_error = 0;       // sticky: once a write failed, nothing is committed
+  std::size_t unsynced = 0;  // writing: bytes written since the data last started out
 
   // Moves the `keep` bytes at pos to the start of the buffer and reads after
   // them as much as the buffer takes: at least one byte, the first time
@@ -227,15 +230,28 @@ struct TextFile::Impl {
   int Flush() {
     if (write_error != 0) return write_error;
     if (end == 0) return 0;
-    write_error = fs.Write(handle, buffer.data(), end);
+    Put(buffer.data(), end);
     end = 0;
     return write_error;
+  }
+
+  // A write that goes out. A temporary is synced in the end: every few
+  // megabytes its data starts on the way to the disk, so that the sync
+  // waits for little more than the last of them. (An error in starting
+  // shows again in the sync.)
+  void Put(const char* bytes, std::size_t size) {
+    write_error = fs.Write(handle, bytes, size);
+    if (write_error != 0 || mode != OpenMode::kWrite) return;
+    unsynced += size;
+    if (unsynced < kSyncAhead) return;
+    fs.StartSync(handle);
+    unsynced = 0;
   }
 
   // Writes the first kBufferSize bytes and moves what follows them to the
   // start.
   void FlushWhole() {
-    if (write_error == 0) write_error = fs.Write(handle, buffer.data(), kBufferSize);
+    if (write_error == 0) Put(buffer.data(), kBufferSize);
     std::memmove(buffer.data(), buffer.data() + kBufferSize, end - kBufferSize);
     end -= kBufferSize;
   }
@@ -255,6 +271,7 @@ struct TextFile::Impl {
     last_cut = false;
     tabs_found = 0;
     read_error = write_error = 0;
+    unsynced = 0;
     target.clear();
     temp.clear();
   }
@@ -370,7 +387,7 @@ int TextFile::Write(std::string_view text) {
     if (f.end == 0 && text.size() >= kBufferSize) {
       // Whole pieces of a long text go straight from it, with no copy.
       const std::size_t whole = text.size() - text.size() % kBufferSize;
-      f.write_error = f.fs.Write(f.handle, text.data(), whole);
+      f.Put(text.data(), whole);
       text.remove_prefix(whole);
       continue;
     }

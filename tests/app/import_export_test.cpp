@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -130,14 +132,20 @@ TEST(ImportExportTest, ALargeFileIsSavedWhileItIsReadAndAFailureOnTheWayChangesN
     int nth;
     int error;
     std::string report;
+    bool saved_while_read = true;
   };
-  // Reads 1 and 2 are stack 3's file's; the input's come in MiB from read
-  // 3 on, its cards made from read 7 on, and read 10 finds its end.
+  // Reads 1 and 2 are stack 3's file's; the input's come in pieces of a
+  // MiB from read 3 on, several at once, its cards made once five are in,
+  // and read 10 finds its end.
   const Case cases[] = {
       {FileStep::kRead, 0, 0, ""},
       {FileStep::kRead, 10, EIO,
        "kiv: „in.txt“ lässt sich nicht zu Ende lesen (Fehler 5, Input/output error); nichts "
        "importiert.\n"},
+      {FileStep::kRead, 5, EIO,
+       "kiv: „in.txt“ lässt sich nicht zu Ende lesen (Fehler 5, Input/output error); nichts "
+       "importiert.\n",
+       false},
       {FileStep::kWrite, 1, ENOSPC,
        "kiv: Die Stapeldatei „dp-0.kiv“ wurde nicht geschrieben (Fehler 28, No space left on "
        "device); nichts importiert.\n"},
@@ -162,7 +170,7 @@ TEST(ImportExportTest, ALargeFileIsSavedWhileItIsReadAndAFailureOnTheWayChangesN
     CardIndex index;
     std::ostringstream out, err;
     const int status = ImportCards(fs, Request(here / "in.txt", here / "dp"), index, out, err);
-    EXPECT_TRUE(saving_while_reading);
+    EXPECT_TRUE(saving_while_reading || !c.saved_while_read);
     if (c.nth == 0) {
       EXPECT_EQ(status, kAllDone) << err.str();
       std::string zero;
@@ -185,6 +193,50 @@ TEST(ImportExportTest, ALargeFileIsSavedWhileItIsReadAndAFailureOnTheWayChangesN
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(ReadBytes(here / "dp-3.kiv"), "alt\told\t\r\n");
     EXPECT_EQ(here.Names(), (test::Strings{"dp-3.kiv", "in.txt"}));
+  }
+}
+
+TEST(ImportExportTest, AFileChangedAsItIsReadImportsAsOneReaderWouldHaveSeenIt) {
+  // Read by several threads at once, a piece each: a file that grew after
+  // its size was taken is read to its new end, and one cut short to its
+  // new end, as if one reader had read it after the change.
+  const std::string input = LargeInput();
+  const std::string more = "Katze\tcat\t\t3\n";
+  const std::size_t cut = (std::size_t{5} << 20) + 100;  // within a line
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    std::string seen;
+  };
+  const Case cases[] = {
+      {"grown", [&](const std::string& path) { std::ofstream(path, std::ios::app) << more; },
+       input + more},
+      {"cut short", [&](const std::string& path) { std::filesystem::resize_file(path, cut); },
+       input.substr(0, cut)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder here;
+    WriteBytes(here / "in.txt", input);
+    WriteBytes(here / "seen.txt", c.seen);
+    std::filesystem::create_directory(here / "a");
+    std::filesystem::create_directory(here / "b");
+    FaultyFileSystem fs;
+    bool changed = false;
+    fs.before_step = [&](FileStep step) {
+      if (step == FileStep::kRead && !std::exchange(changed, true)) c.change(here / "in.txt");
+    };
+    CardIndex changing, seen;
+    std::ostringstream out, err, seen_out, seen_err;
+    const int status = ImportCards(fs, Request(here / "in.txt", here / "a/dp"), changing, out, err);
+    PosixFileSystem plain;
+    EXPECT_EQ(status, ImportCards(plain, Request(here / "seen.txt", here / "b/dp"), seen, seen_out,
+                                  seen_err));
+    EXPECT_EQ(out.str(), seen_out.str());
+    for (int n = 0; n < kStackCount; ++n) {
+      const std::string name = StackFileName("dp", n);
+      EXPECT_EQ(ReadBytes(here / ("a/" + name)), ReadBytes(here / ("b/" + name))) << name;
+    }
   }
 }
 
