@@ -44,9 +44,11 @@ struct ImportRequest {
 };
 
 // Adds the cards of the file's lines to the stacks of the index, which are
-// read into `index` first (OpenCardIndex, LoadStacks), and handles the questions the index holds
-// already by `duplicates`; writes the stacks through the safe save of the
-// stack files, SaveStacks (a dry run writes nothing). Refused lines are reported on err
+// read into `index` first (OpenCardIndex, LoadStacks), and handles the
+// questions the index holds already by `duplicates`; writes the stacks
+// through the safe save of the stack files (StackSave, as SaveStacks), the
+// lines of the cards added after the cards of `index`, which itself keeps
+// only those (a dry run writes nothing). Refused lines are reported on err
 // with their numbers and reasons, and the summary goes to out. Gives
 // kAllDone, kSomeRefused, or kNothingDone when the file or a stack file
 // cannot be read, the file cannot be decoded, or a stack file cannot be

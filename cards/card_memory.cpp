@@ -52,7 +52,13 @@ CardMemory::CardMemory() : region_(kRegion, kSmallestRegion) {
   texts_ = {base + card_part, base + region_.size(), base + card_part, kTextsAhead};
 }
 
-CardMemory::~CardMemory() = default;
+CardMemory::~CardMemory() {
+  // What was hidden from the sanitizer is shown again before the region
+  // goes: the system may give the same addresses to the next region made.
+  std::uint8_t* const texts = region_.data() + region_.size() / 4;
+  Show(region_.data(), static_cast<std::size_t>(cards_.hidden - region_.data()));
+  Show(texts, static_cast<std::size_t>(texts_.hidden - texts));
+}
 
 void CardMemory::FillAhead(bool on) {
   if (!on) {

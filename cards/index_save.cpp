@@ -138,6 +138,8 @@ StackSave::StackSave(FileSystem& fs, const CardIndex& index, IndexFiles& files,
       w.Fail(SaveFailure{n, written.error, written.unfit_question});
       return;
     }
+    // On its way while the next are written, as the stacks saved whole are.
+    file->StartSync();
     w.stacks[n] = std::move(file);
   }
 }

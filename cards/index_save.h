@@ -7,7 +7,8 @@
 // whole old index or the whole new one, never stacks of both, in which a
 // card that moved between two stacks would be doubled or gone. The trainer,
 // the import and the export load through LoadStacks and save through
-// SaveStacks, each with an index opened by OpenCardIndex
+// SaveStacks (the import through StackSave, of which SaveStacks is made), each with
+// an index opened by OpenCardIndex
 // (cards/index_files.h). Nothing here is shown.
 
 #include <functional>

@@ -455,6 +455,13 @@ int TextFile::HandOver(FileReplacement& into) {
   return rc;
 }
 
+void TextFile::StartSync() {
+  Impl& f = *impl_;
+  if (!f.open || f.mode != OpenMode::kWrite || f.write_error != 0 || f.unsynced == 0) return;
+  f.fs.StartSync(f.handle);
+  f.unsynced = 0;
+}
+
 void TextFile::Discard() {
   Impl& f = *impl_;
   if (!f.open) return;

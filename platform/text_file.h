@@ -110,6 +110,10 @@ class TextFile {
   // replaces the target together with its other files; the TextFile is
   // closed after it. On an error the temporary is dropped.
   int HandOver(FileReplacement& into);
+  // Writing: starts what has gone out so far on its way to the disk, so
+  // that a temporary still open for more travels while other files are
+  // written. (What waits in the buffer goes out later, in whole pieces.)
+  void StartSync();
   // Writing: drops what was written; the old file stays as it was.
   void Discard();
 
