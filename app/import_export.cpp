@@ -159,23 +159,23 @@ bool ReadIndex(FileSystem& fs, IndexFiles& files, CardIndex& index, std::optiona
 
 namespace {
 
-// Reads the whole of standard input into `region`, telling `grown` the
-// size after each read, the pages of a large input made ready ahead of the
+// Reads on into `region` from `size` by `read` (0 or the error; no bytes
+// got at the end) to the end, telling `grown` the size after each read;
+// with `ahead`, the pages of a large input are made ready ahead of the
 // reads by threads of their own. Gives 0 or the error; `size` is the bytes
 // read, kLargestInput + 1 at most (too many).
 template <typename ReadSome, typename Grown>
-int ReadWhole(const MemoryRegion& region, std::size_t& size, ReadSome read, Grown grown) {
+int ReadOn(const MemoryRegion& region, std::size_t& size, bool ahead, ReadSome read, Grown grown) {
   const std::size_t limit = std::min(region.size(), kLargestInput + 1);
   std::optional<PagesAhead> pages;
   std::uint8_t* ready = nullptr;
-  size = 0;
   for (;;) {
     if (size == limit) {
       // The system gave less room than the largest input needs.
       if (limit <= kLargestInput) throw std::bad_alloc();
       return 0;
     }
-    if (size > kManyCards) {
+    if (ahead && size > kManyCards) {
       if (!pages) pages.emplace(region, kPageThreads);
       pages->Ask(region.data() + size, std::min(kInputAhead, limit - size), ready);
     }
@@ -190,11 +190,12 @@ int ReadWhole(const MemoryRegion& region, std::size_t& size, ReadSome read, Grow
   }
 }
 
-// The same for a file of `expected` bytes (its size when it was opened). A
-// large one is read by threads of their own, a piece of kInputChunk each,
-// several at once: copying a page into the input costs its first touch as
-// well. `grown` hears of the pieces in the file's order; whatever a file
-// that grew has past them is read after, as by one reader.
+// Reads a whole file of `expected` bytes (its size when it was opened) into
+// `region`, as ReadOn from 0 does. A large one is read by threads of their
+// own, a piece of kInputChunk each, several at once: copying a page into
+// the input costs its first touch as well. `grown` hears of the pieces in
+// the file's order; whatever a file that grew has past them is read after,
+// as by one reader.
 template <typename Grown>
 int ReadWhole(FileSystem& fs, FileSystem::Handle handle, const MemoryRegion& region,
               std::size_t expected, std::size_t& size, Grown grown) {
@@ -275,18 +276,12 @@ int ReadWhole(FileSystem& fs, FileSystem::Handle handle, const MemoryRegion& reg
       if (piece.got < want(k)) return 0;  // the file got shorter
     }
   }
-  for (;;) {
-    if (size == limit) {
-      // The system gave less room than the largest input needs.
-      if (limit <= kLargestInput) throw std::bad_alloc();
-      return 0;
-    }
-    std::size_t got = 0;
-    if (const int error = fill(size, std::min(kInputChunk, limit - size), got)) return error;
-    if (got == 0) return 0;
-    size += got;
-    grown(size);
-  }
+  return ReadOn(
+      region, size, false,
+      [&](char* at, std::size_t room, std::size_t& got) {
+        return fill(static_cast<std::size_t>(at - base), room, got);
+      },
+      grown);
 }
 
 // The cards of the index before the import, by question, in the order of
@@ -685,8 +680,8 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   std::size_t bytes = 0;
   if (from_input) {
     std::istream* in = request.input;
-    if (in == nullptr || ReadWhole(
-                             *input, bytes,
+    if (in == nullptr || ReadOn(
+                             *input, bytes, true,
                              [in](char* at, std::size_t room, std::size_t& got) {
                                const std::streamsize n =
                                    in->rdbuf()->sgetn(at, static_cast<std::streamsize>(room));

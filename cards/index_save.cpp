@@ -31,6 +31,13 @@ class FolderLock {
   bool held_ = false;
 };
 
+// Opens each stack file to write by its usual name.
+OpenStackFileFor UsualNames(const IndexFiles& files) {
+  return [&files](TextFile& file, int n) {
+    return file.Open(StackFileName(files.name.view(), n), OpenMode::kWrite);
+  };
+}
+
 }  // namespace
 
 std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardIndex& index,
@@ -145,11 +152,7 @@ StackSave::StackSave(FileSystem& fs, const CardIndex& index, IndexFiles& files,
 }
 
 StackSave::StackSave(FileSystem& fs, const CardIndex& index, IndexFiles& files)
-    : StackSave(fs, index, files,
-                [&](TextFile& file, int n) {
-                  return file.Open(StackFileName(files.name.view(), n), OpenMode::kWrite);
-                },
-                {}) {}
+    : StackSave(fs, index, files, UsualNames(files)) {}
 
 StackSave::~StackSave() = default;
 
@@ -204,12 +207,7 @@ SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files
 
 SaveOutcome SaveStacks(FileSystem& fs, const CardIndex& index, IndexFiles& files,
                        const StackMask& beside) {
-  return SaveStacks(
-      fs, index, files,
-      [&](TextFile& file, int n) {
-        return file.Open(StackFileName(files.name.view(), n), OpenMode::kWrite);
-      },
-      beside);
+  return SaveStacks(fs, index, files, UsualNames(files), beside);
 }
 
 }  // namespace kiv

@@ -279,20 +279,13 @@ TEST_F(StackFileTest, ACardThatFitsNoLineIsReportedAndKeepsTheOldFile) {
 // last, and reads back as it was; a write that fails on the way, in the
 // middle of the file, keeps the old one.
 TEST_F(StackFileTest, ALargeStackIsWrittenInWholePiecesAndAFailureOnTheWayKeepsTheOldFile) {
-  struct Recording : FaultyFileSystem {
-    int Write(Handle h, const char* data, std::size_t size) override {
-      sizes.push_back(size);
-      return FaultyFileSystem::Write(h, data, size);
-    }
-    std::vector<std::size_t> sizes;
-  };
   std::string bytes;
   for (int i = 0; i < 3000; ++i) {
     bytes += "Frage " + std::to_string(i) + "\tanswer " + std::string(i % 200, 'a') + "\t" +
              (i % 3 == 0 ? "" : "Bemerkung") + "\r\n";
   }
   WriteBytes(File(4), bytes);
-  Recording recording;
+  FaultyFileSystem recording;
   auto stack = MakeStack(4);
   {
     TextFile file(recording);
@@ -300,7 +293,7 @@ TEST_F(StackFileTest, ALargeStackIsWrittenInWholePiecesAndAFailureOnTheWayKeepsT
     ASSERT_EQ(ReadStack(file, *stack).error, 0);
   }
   for (const bool fail : {false, true}) {
-    recording.sizes.clear();
+    recording.write_sizes.clear();
     recording.ResetCounts();
     if (fail) recording.FailAt(FileStep::kWrite, 2, ENOSPC);
     TextFile file(recording);
@@ -311,9 +304,9 @@ TEST_F(StackFileTest, ALargeStackIsWrittenInWholePiecesAndAFailureOnTheWayKeepsT
     EXPECT_EQ(ReadBytes(File(4)), bytes);
     EXPECT_EQ(dir.Names().size(), 1u);
     if (fail) continue;
-    ASSERT_EQ(recording.sizes.size(), bytes.size() / 65536 + 1);
-    for (std::size_t i = 0; i + 1 < recording.sizes.size(); ++i)
-      EXPECT_EQ(recording.sizes[i], 65536u);
+    ASSERT_EQ(recording.write_sizes.size(), bytes.size() / 65536 + 1);
+    for (std::size_t i = 0; i + 1 < recording.write_sizes.size(); ++i)
+      EXPECT_EQ(recording.write_sizes[i], 65536u);
   }
 }
 

@@ -258,22 +258,12 @@ TEST(TextFileWriter, WritesCrLfLinesThatReadBack) {
   EXPECT_EQ(dir.Names(), Lines{"out.kiv"});
 }
 
-// File services that note the size of every write.
-class WriteSizesFileSystem : public PosixFileSystem {
- public:
-  int Write(Handle h, const char* data, std::size_t size) override {
-    sizes.push_back(size);
-    return PosixFileSystem::Write(h, data, size);
-  }
-  std::vector<std::size_t> sizes;
-};
-
 TEST(TextFileWriter, WritesLongAndShortTextsInWholePiecesButTheLast) {
   // Texts of every kind of length after one another: a piece of a page
   // written twice costs far more than one written once.
   constexpr std::size_t kPiece = 64 * 1024;
   TempFolder dir;
-  WriteSizesFileSystem fs;
+  FaultyFileSystem fs;
   TextFile file(fs);
   ASSERT_EQ(file.Open(dir / "out.kiv", OpenMode::kWrite), 0);
   std::string expected;
@@ -288,9 +278,9 @@ TEST(TextFileWriter, WritesLongAndShortTextsInWholePiecesButTheLast) {
   }
   ASSERT_EQ(file.Close(), 0);
   EXPECT_EQ(ReadBytes(dir / "out.kiv"), expected);
-  ASSERT_FALSE(fs.sizes.empty());
-  for (std::size_t i = 0; i + 1 < fs.sizes.size(); ++i)
-    EXPECT_EQ(fs.sizes[i] % kPiece, 0u) << "write " << i << " of " << fs.sizes[i];
+  ASSERT_FALSE(fs.write_sizes.empty());
+  for (std::size_t i = 0; i + 1 < fs.write_sizes.size(); ++i)
+    EXPECT_EQ(fs.write_sizes[i] % kPiece, 0u) << "write " << i << " of " << fs.write_sizes[i];
 }
 
 TEST(TextFileWriter, KeepsThePermissionBitsOfTheOldFile) {

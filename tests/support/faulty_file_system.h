@@ -94,6 +94,8 @@ class FaultyFileSystem : public PosixFileSystem {
   // Runs before every step: it may throw (a signal that ends the program) or
   // end the process (a crash).
   std::function<void(FileStep)> before_step;
+  // The size of every write that was made, in order.
+  std::vector<std::size_t> write_sizes;
 
   int CreateNew(const std::string& path, Handle& out) override {
     if (const int e = Hit(FileStep::kCreate)) return e;
@@ -105,6 +107,7 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int Write(Handle h, const char* data, std::size_t size) override {
     if (const int e = Hit(FileStep::kWrite)) return e;
+    write_sizes.push_back(size);
     return PosixFileSystem::Write(h, data, size);
   }
   int Sync(Handle h) override {
