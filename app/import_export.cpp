@@ -787,6 +787,10 @@ int ImportCards(FileSystem& fs, const ImportRequest& request, CardIndex& index, 
   }
   if (refusals > 0) out << "kiv: Abgewiesen: " << reasons << ".\n";
   out << "kiv: Gelesen: " << FormatLine(format, block, decoded) << ".\n";
+  // Lines that are not UTF-8: most often a file saved by an older program.
+  if (refused[static_cast<std::size_t>(Refusal::kNotUtf8)] > 0 && request.encoding.empty())
+    out << "kiv: Ist die Datei in einer anderen Kodierung als UTF-8 gespeichert, nennt "
+           "--encoding sie, etwa --encoding windows-1252.\n";
   return refusals == 0 ? kAllDone : kSomeRefused;
 }
 

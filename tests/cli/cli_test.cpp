@@ -225,6 +225,15 @@ TEST(CliTest, ImportTakesEachLineOrSaysWhyNot) {
                                  " Karten importiert (Stapel 0: " + std::to_string(imported - 3) +
                                  ", Stapel 2: 1, Stapel 3: 1, Stapel 6: 1), " +
                                  std::to_string(refused) + " Zeilen abgewiesen.");
+  // A line that is not UTF-8 points to the option that reads the others.
+  const std::string hint =
+      "kiv: Ist die Datei in einer anderen Kodierung als UTF-8 gespeichert, nennt --encoding sie, "
+      "etwa --encoding windows-1252.";
+  EXPECT_EQ(Lines(r.out).back(), hint);
+  WriteBytes(here / "utf8.txt", "nur eine Frage\nHaus\thouse\n");
+  const Result clean = Kiv(here.path(), {"import", "utf8.txt", "--index", "zwei"});
+  EXPECT_EQ(clean.status, 1);
+  EXPECT_EQ(clean.out.find("--encoding"), std::string::npos) << clean.out;
 }
 
 TEST(CliTest, ImportRefusesAnIndexThatATrainerHasOpen) {
