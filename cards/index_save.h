@@ -6,10 +6,10 @@
 // "dp"): after a crash or a power cut at any instant the next start sees the
 // whole old index or the whole new one, never stacks of both, in which a
 // card that moved between two stacks would be doubled or gone. The trainer,
-// the import and the export load through LoadStacks and save through
-// SaveStacks (the import through StackSave, of which SaveStacks is made), each with
-// an index opened by OpenCardIndex
-// (cards/index_files.h). Nothing here is shown.
+// the import and the export load through LoadStacks; the trainer saves
+// through SaveStacks, the import through StackSave, of which SaveStacks is
+// made; each with an index opened by OpenCardIndex (cards/index_files.h).
+// Nothing here is shown.
 
 #include <functional>
 #include <memory>
