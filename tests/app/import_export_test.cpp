@@ -162,9 +162,9 @@ TEST(ImportExportTest, ALargeFileIsSavedWhileItIsReadAndAFailureOnTheWayChangesN
     fs.before_step = [&](FileStep step) {
       if (step != FileStep::kRead) return;
       ++reads;
-      // Time for the threads to make the first stretches, which the next
-      // read's turn hands on.
-      if (reads == 8) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      // Time for the threads to make the first stretches, which the turns
+      // after the last pieces hand on (time enough under the sanitizers).
+      if (reads == 8 || reads == 9) std::this_thread::sleep_for(std::chrono::milliseconds(500));
       if (reads >= 9) saving_while_reading = saving_while_reading || here.Names().size() > 2;
     };
     CardIndex index;
