@@ -402,8 +402,8 @@ class IndexQuestions {
   std::vector<std::uint64_t> slots_;
 };
 
-// The threads that make the cards of a large file: one a core, up to a
-// few, which is as many as keep the one that adds the cards busy.
+// The threads that make the cards of a large file: one a core, up to
+// eight (more were slower, the kernel's memory work contended).
 unsigned ImportThreads() {
   return std::clamp(ProcessorsAvailable(), 1U, 8U);
 }

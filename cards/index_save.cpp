@@ -83,9 +83,8 @@ std::optional<LoadFailure> LoadStacks(FileSystem& fs, IndexFiles& files, CardInd
 }
 
 struct StackSave::Work {
-  Work(FileSystem& f, IndexFiles& i, const StackMask& b) : fs(f), files(i), beside(b) {
-    held.emplace(f, i.folder());
-  }
+  Work(FileSystem& f, IndexFiles& i, const StackMask& b)
+      : fs(f), files(i), beside(b), held(std::in_place, f, i.folder()) {}
 
   // Once a step failed, every file goes and nothing more is tried.
   void Fail(SaveFailure failure) {
